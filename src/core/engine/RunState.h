@@ -1,0 +1,27 @@
+#pragma once
+// The working state of one run of the item driver. Runs may overlap on the one engine (a file
+// run beside a free-space run, two file runs); each keeps its own buffer, counters and answers
+// here, so one run's passes, progress and alerts never mix with another's.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/PatternBuffer.h"
+
+namespace korvane {
+
+struct RunState {
+    explicit RunState(ProcessRandom& random) : buffer(std::make_unique<PatternBuffer>(random)) {}
+
+    std::unique_ptr<PatternBuffer> buffer;  // mBuffer and mOverwritePattern
+    std::int64_t mDeepPathSize = 0;         // total bytes of the run
+    std::int64_t mDeepShreddedSize = 0;     // bytes counted as overwritten
+    std::int64_t mNSAlertResult = 0;        // answer of this run's last alert
+    bool mRenameInProgress = false;         // name shredding of an item under way
+    bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
+    bool confirmationFlag = false;          // once set, every later item of the run is confirmed
+    std::string savedLabel;                 // label to give back to a free-space run at the end
+};
+
+}  // namespace korvane

@@ -1,0 +1,55 @@
+#pragma once
+// The one pseudo-random sequence of the process: pattern data, pass counts, file names and
+// disc track data all draw from it. It yields exactly glibc's random() sequence (the unseeded
+// start equals srandom(1)) without sharing glibc's own state, which any library in the
+// process could move on. The lock is taken once per call, so a whole buffer fill is one lock.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace korvane {
+
+// glibc's TYPE_3 additive generator (degree 31, separation 3).
+class GlibcRandom {
+public:
+    explicit GlibcRandom(std::uint32_t seed = 1) { reseed(seed); }
+    void reseed(std::uint32_t seed);
+    std::int32_t next() {
+        const std::uint32_t v = r_[f_] += r_[b_];
+        if (++f_ == 31) f_ = 0;
+        if (++b_ == 31) b_ = 0;
+        return static_cast<std::int32_t>(v >> 1);
+    }
+    // n values, each stored as its low 16 bits in little-endian order (out holds 2n bytes).
+    void fillLow16(unsigned char* out, std::size_t n);
+
+private:
+    std::array<std::uint32_t, 31> r_{};
+    std::size_t f_ = 3;
+    std::size_t b_ = 0;
+};
+
+class ProcessRandom {
+public:
+    std::int32_t next() {
+        std::lock_guard lock(mutex_);
+        return gen_.next();
+    }
+    void fillLow16(unsigned char* out, std::size_t n) {
+        std::lock_guard lock(mutex_);
+        gen_.fillLow16(out, n);
+    }
+    // srandom(): only the disc track producer seeds the sequence, once.
+    void seed(std::uint32_t s) {
+        std::lock_guard lock(mutex_);
+        gen_.reseed(s);
+    }
+
+private:
+    std::mutex mutex_;
+    GlibcRandom gen_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,159 @@
+#pragma once
+// Stand-ins for what a front end gives the engine: a display that records what it was told,
+// alerts answered from a script, volume lookups from a table, and a harness that wires a real
+// engine (real settings, generator and notification centre) to them.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/FileAccess.h"
+#include "platform/DefaultsStore.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProcessRandom.h"
+#include "settings/Preferences.h"
+
+namespace korvane::test {
+
+class RecordingDisplay final : public EngineDisplay {
+public:
+    void setFields(const DisplayFields& f) override {
+        std::lock_guard l(m);
+        fields.push_back(f);
+    }
+    void setLabel(const std::string& t) override {
+        std::lock_guard l(m);
+        labels.push_back(t);
+    }
+    void setYesToAll(bool c) override {
+        std::lock_guard l(m);
+        yesToAll.push_back(c);
+    }
+    void setCancelFreespaceEnabled(bool e) override {
+        std::lock_guard l(m);
+        cancelEnabled.push_back(e);
+    }
+
+    std::mutex m;
+    std::vector<DisplayFields> fields;
+    std::vector<std::string> labels;
+    std::vector<bool> yesToAll;
+    std::vector<bool> cancelEnabled;
+};
+
+// Answers alerts in order from a script; with the script empty, answers the default (1).
+// Every alert shown is kept for the test to inspect. An optional hook runs on each alert
+// (for example to cancel a fill from the "main thread" while the worker waits).
+class ScriptedAlerts final : public AlertPresenter {
+public:
+    int runAlert(const EngineAlert& a) override {
+        std::function<void(const EngineAlert&)> hook;
+        int answer = kAlertOk;
+        {
+            std::lock_guard l(m);
+            shown.push_back(a);
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            hook = onAlert;
+        }
+        if (hook) hook(a);
+        return answer;
+    }
+    std::mutex m;
+    std::deque<int> answers;
+    std::vector<EngineAlert> shown;
+    std::function<void(const EngineAlert&)> onAlert;
+};
+
+class FakeVolumeDirectory final : public VolumeDirectory {
+public:
+    struct Volume {
+        std::string title;
+        std::string freespacePath;
+    };
+    std::optional<std::size_t> indexOfFreespacePath(const std::string& path) override {
+        std::lock_guard l(m);
+        for (std::size_t i = 0; i < volumes.size(); ++i)
+            if (volumes[i].freespacePath == path) return i;
+        return std::nullopt;
+    }
+    std::string pathForDisk(const std::string& text) override {
+        std::lock_guard l(m);
+        for (const auto& v : volumes)
+            if (v.title == text) return v.freespacePath;
+        return text;
+    }
+    std::optional<std::string> getDiskMenuItem(const std::string& path) override {
+        std::lock_guard l(m);
+        for (const auto& v : volumes)
+            if (v.freespacePath == path) return v.title;
+        return std::nullopt;
+    }
+    std::mutex m;
+    std::vector<Volume> volumes;
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    std::vector<std::string> mountedLocalVolumePaths() override {
+        std::lock_guard l(m);
+        return local;
+    }
+    std::vector<std::string> mountedRemovableMedia() override {
+        std::lock_guard l(m);
+        return removable;
+    }
+    std::mutex m;
+    std::vector<std::string> local;
+    std::vector<std::string> removable;
+};
+
+// Collects every log line posted, in order (whether or not a logger is listening).
+class LogLines {
+public:
+    explicit LogLines(NotificationCenter& c)
+        : reg_(c, c.addObserver(kLoggerLogNotification, [this](const Notification& n) {
+              std::lock_guard l(m_);
+              lines_.push_back(n.object.value_or(""));
+          })) {}
+    std::vector<std::string> lines() const {
+        std::lock_guard l(m_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<std::string> lines_;
+    ObserverRegistration reg_;
+};
+
+struct EngineHarness {
+    InMemoryDefaultsStore store;
+    std::unique_ptr<Preferences> prefs = std::make_unique<Preferences>(store);
+    ProcessRandom random;
+    InlineMainThread mainThread;
+    NotificationCenter notifications;
+    RecordingDisplay display;
+    ScriptedAlerts alerts;
+    FakeVolumeDirectory volumes;
+    FakeWorkspace workspace;
+    LogLines logLines{notifications};
+    FileAccess engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
+                                         workspace}};
+
+    // Commits one setting as the preferences panel would.
+    void set(SettingKey key, std::int64_t value) {
+        prefs->setDisplayedValue(key, value);
+        prefs->commitDisplayedValues();
+    }
+};
+
+}  // namespace korvane::test
