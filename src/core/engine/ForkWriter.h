@@ -1,0 +1,36 @@
+#pragma once
+// Overwrites the data of files in place with the passes of the overwrite plan. The only code
+// of the engine that writes file data. On Linux a file's data stream is its only fork.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/FileAccess.h"
+#include "engine/RunState.h"
+
+namespace korvane {
+
+struct ProgressRecord {
+    double pcn = 0;           // percentage, 0 to 100
+    std::int64_t bytes = 0;   // mDeepShreddedSize
+    std::int64_t total = 0;   // mDeepPathSize
+};
+
+class ForkWriter {
+public:
+    ForkWriter(FileAccess& engine, RunState& run) : engine_(engine), run_(run) {}
+
+    // Bytes of the file's forks: the larger of its logical and allocated size; 0 when the path
+    // is not a regular file (links are not followed).
+    static std::int64_t forksSize(const std::string& path);
+    // Overwrites every fork of the file at path; nothing is reported on failure.
+    void shredForks(const std::string& path, bool showProgress);
+    // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
+    void shredFork(int fork, std::int64_t size, bool showProgress);
+
+private:
+    FileAccess& engine_;
+    RunState& run_;
+};
+
+}  // namespace korvane

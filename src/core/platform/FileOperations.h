@@ -1,0 +1,41 @@
+#pragma once
+// Moves and removals that call a handler before each item they touch and on each error, as the
+// name shredder and the free-space fill rely on. They never follow a symbolic link (a link is
+// moved or removed as a link), never replace an existing item, and never descend into another
+// mounted file system.
+
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace korvane {
+
+struct FileOperationError {
+    std::string path;   // "Path": the path the failure concerns
+    std::string error;  // "Error": a description of the error
+    int code = 0;       // errno
+};
+
+class FileOperationHandler {
+public:
+    virtual ~FileOperationHandler() = default;
+    // Called with each item's path before the item is moved or deleted.
+    virtual void willProcessPath(const std::string& path) = 0;
+    // Called on a failure; true lets the operation go on.
+    virtual bool shouldProceedAfterError(const FileOperationError& error) = 0;
+};
+
+// Moves or renames an item; the handler hears of the source first. Never replaces an existing
+// item at `to`. True on success.
+bool movePath(const std::string& from, const std::string& to, FileOperationHandler* handler);
+// Deletes an item and, for a folder, everything below it; the handler hears of each item
+// before it is deleted, a folder before its contents. True when everything was deleted.
+bool removeFileAtPath(const std::string& path, FileOperationHandler* handler);
+// A plain move with no callback; never replaces an existing item.
+Status moveItem(const std::string& from, const std::string& to);
+// Every path below a folder, relative to it, parents before their contents; links are listed,
+// not followed, and other mounted file systems are not entered.
+std::vector<std::string> subpathsAtPath(const std::string& path);
+
+}  // namespace korvane
