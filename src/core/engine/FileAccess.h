@@ -4,10 +4,13 @@
 // request); the working state of each run lives in that run's RunState.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/EnginePorts.h"
 #include "engine/RunState.h"
@@ -17,6 +20,13 @@
 #include "settings/Preferences.h"
 
 namespace korvane {
+
+// Receives the fill folder of a volume from the removal hook; the free-space shredder fills it.
+class FreeSpaceFiller {
+public:
+    virtual ~FreeSpaceFiller() = default;
+    virtual void shredFreespace(RunState& run, const std::string& folder) = 0;
+};
 
 struct EngineDependencies {
     Preferences& preferences;
@@ -52,6 +62,15 @@ public:
     // Posts one activity-log line.
     void log(std::string line);
 
+    // Inside Flatpak or Snap, names are shredded in place instead of in a holding folder.
+    void setSandboxed(bool sandboxed) { sandboxed_ = sandboxed; }
+    bool appIsSandboxed() const { return sandboxed_; }
+    void setFreeSpaceFiller(FreeSpaceFiller* filler) { freeSpaceFiller_ = filler; }
+    FreeSpaceFiller* freeSpaceFiller() const { return freeSpaceFiller_; }
+    // The pause an error hook takes before looking again; tests make it instant.
+    void setPause(std::function<void(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
+    void pause(std::chrono::milliseconds d) const { pause_(d); }
+
     // Free-space cancel request: set on the main thread, read between chunks and fill files.
     std::atomic<bool> mUserDidCancelFreespace{false};
     // Free-space bytes still to fill, read by the fork writer for the fill object.
@@ -61,6 +80,11 @@ public:
 
 private:
     EngineDependencies deps_;
+    std::atomic<bool> sandboxed_{false};
+    FreeSpaceFiller* freeSpaceFiller_ = nullptr;
+    std::function<void(std::chrono::milliseconds)> pause_ = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
 };
 
 // Names of the notifications that cross subsystems.
