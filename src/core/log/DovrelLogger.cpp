@@ -1,0 +1,141 @@
+#include "log/DovrelLogger.h"
+
+#include <utility>
+
+#include "engine/FileAccess.h"  // the notification names
+
+namespace korvane {
+
+// The open log and what the view is to show next. View updates are coalesced: while one is
+// queued, later requests only change what it will show, and it takes its copy of the text
+// under the lock when it runs. Handing each update its own copy of the whole log would cost a
+// copy of the log per line and, while the main thread lags behind a fast run, a queue of such
+// copies without bound.
+struct DovrelLogger::Shared {
+    explicit Shared(LogView& v) : view(v) {}
+    LogView& view;
+    std::mutex mutex;
+    std::optional<std::string> mLogBuffer;  // present exactly while a log is open
+    bool updateQueued = false;
+    std::optional<std::string> pendingText;  // nullopt: the open log's text
+};
+
+DovrelLogger::DovrelLogger(LoggerDependencies deps)
+    : deps_(std::move(deps)), shared_(std::make_shared<Shared>(deps_.view)) {
+    NotificationCenter& c = deps_.notifications;
+    const auto observe = [&](const char* name, void (DovrelLogger::*handler)(const Notification&)) {
+        return ObserverRegistration(c, c.addObserver(name, [this, handler](const Notification& n) { (this->*handler)(n); }));
+    };
+    openObserver_ = observe(kLoggerOpenNotification, &DovrelLogger::dovrelLoggerOpenNotification);
+    logObserver_ = observe(kLoggerLogNotification, &DovrelLogger::dovrelLoggerLogNotification);
+    closeObserver_ = observe(kLoggerCloseNotification, &DovrelLogger::dovrelLoggerCloseNotification);
+    flushObserver_ = observe(kLoggerFlushNotification, &DovrelLogger::dovrelLoggerFlushNotification);
+}
+
+bool DovrelLogger::isOpen() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->mLogBuffer.has_value();
+}
+
+void DovrelLogger::post(std::string name, std::optional<std::string> object) {
+    deps_.notifications.post(std::move(name), std::move(object));
+}
+
+void DovrelLogger::dovrelLoggerOpenNotification(const Notification&) {
+    if (!deps_.preferences.flag(SettingKey::ActivityLog)) {
+        // A log left open by an earlier run stays open, without a new first line.
+        requestViewText(kLoggingDisabledAtOpenText);
+        return;
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->mLogBuffer) shared_->mLogBuffer.emplace();
+    }
+    post(kLoggerLogNotification, kLogOpenedText);
+}
+
+void DovrelLogger::dovrelLoggerLogNotification(const Notification& note) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->mLogBuffer) return;
+        // Stamped under the lock, so the stamps of lines from several threads never go back.
+        appendLogLine(*shared_->mLogBuffer, deps_.clock(), note.object.value_or(""));
+    }
+    requestViewText(std::nullopt);
+}
+
+void DovrelLogger::dovrelLoggerCloseNotification(const Notification&) {
+    post(kLoggerFlushNotification, kLogClosedText);
+}
+
+void DovrelLogger::dovrelLoggerFlushNotification(const Notification& note) {
+    std::lock_guard closing(flushMutex_);
+    if (!isOpen()) return;
+
+    const std::string& path = deps_.logFilePath;
+    // Failures are passed over: the log's text is not worth more than the run it describes, and
+    // nobody is there to tell.
+    if (!path.empty()) (void)destroyLogFile(path, deps_.shredder);
+
+    // The closing line and the end of the log are one step, so nothing posted meanwhile by
+    // another thread lands in a log that is already written, or in none.
+    std::string text;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->mLogBuffer) return;  // only a flush ends a log, and flushes take turns
+        appendLogLine(*shared_->mLogBuffer, deps_.clock(), note.object.value_or(""));
+        text = std::move(*shared_->mLogBuffer);
+        shared_->mLogBuffer.reset();
+    }
+    requestViewText(text);
+    if (!path.empty()) (void)writeLogFile(path, text, deps_.shredder);
+}
+
+void DovrelLogger::showLog() {
+    std::optional<std::string> shown;
+    if (isOpen()) {
+        shown = std::nullopt;  // the open log's text, taken when the view is updated
+    } else if (deps_.logFilePath.empty()) {
+        shown = deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+    } else {
+        LogFileText fileBuffer = readLogFile(deps_.logFilePath);
+        switch (fileBuffer.state) {
+            case LogFileText::State::Read:
+                shown = std::move(fileBuffer.text);
+                break;
+            case LogFileText::State::Unreadable:
+                return;  // the view keeps what it shows
+            case LogFileText::State::Missing:
+                shown = deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+                break;
+        }
+    }
+    requestViewText(std::move(shown));
+}
+
+void DovrelLogger::requestViewText(std::optional<std::string> fixedText) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->pendingText = std::move(fixedText);
+        if (std::exchange(shared_->updateQueued, true)) return;
+    }
+    deps_.mainThread.post([shared = shared_] { updateView(shared); });
+}
+
+void DovrelLogger::updateView(const std::shared_ptr<Shared>& shared) {
+    std::string text;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->updateQueued = false;
+        if (shared->pendingText)
+            text = std::move(*shared->pendingText);
+        else if (shared->mLogBuffer)
+            text = *shared->mLogBuffer;
+        else
+            return;
+        shared->pendingText.reset();
+    }
+    shared->view.setText(std::move(text));
+}
+
+}  // namespace korvane

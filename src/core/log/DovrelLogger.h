@@ -1,0 +1,82 @@
+#pragma once
+// The activity log. Nobody calls it directly: it hears four notifications on the centre it is
+// given. Open starts a log in memory (when "ActivityLog" is on), Log appends a time-stamped
+// line to the open log, Close posts Flush, and Flush destroys the previous log file, ends the
+// log with its closing line and writes it as the new file. Lines posted while no log is open
+// are dropped. The handlers run on whatever thread posts; everything that touches the view is
+// handed to the main thread without waiting.
+//
+// One log serves the whole process: two runs on two workers log into the same open log, and
+// the first to close it ends it for both.
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "log/LogFile.h"
+#include "log/LogLine.h"
+#include "log/LogView.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "settings/Preferences.h"
+
+namespace korvane {
+
+inline constexpr const char* kLogOpenedText = "Log opened";
+inline constexpr const char* kLogClosedText = "Log closed";
+inline constexpr const char* kLoggingDisabledAtOpenText = "Logging is not enabled.\n  You can enable it in the Preferences";
+inline constexpr const char* kLoggingDisabledText = "Logging is not enabled.\nYou can enable it in the Preferences.";
+inline constexpr const char* kLogEmptyText = "The log is empty.";
+
+struct LoggerDependencies {
+    Preferences& preferences;
+    NotificationCenter& notifications;
+    MainThread& mainThread;
+    LogView& view;  // must outlive the main thread's queue of view updates
+    LogClock clock;
+    std::string logFilePath;  // empty: no file is read, destroyed or written
+    OldLogShredder shredder;
+};
+
+class DovrelLogger {
+public:
+    // Registers for the four notifications; no log is open.
+    explicit DovrelLogger(LoggerDependencies deps);
+    DovrelLogger(const DovrelLogger&) = delete;
+    DovrelLogger& operator=(const DovrelLogger&) = delete;
+
+    void dovrelLoggerOpenNotification(const Notification& note);
+    void dovrelLoggerLogNotification(const Notification& note);
+    void dovrelLoggerCloseNotification(const Notification& note);
+    void dovrelLoggerFlushNotification(const Notification& note);
+
+    // The show-log command, on the main thread: puts the open log, else the last log file, else
+    // a word on the setting, in the view. The window brings itself to the front afterwards.
+    void showLog();
+
+    bool isOpen() const;
+
+private:
+    struct Shared;
+    // The view is to show fixedText, or the open log's text as it stands when nullopt.
+    void requestViewText(std::optional<std::string> fixedText);
+    static void updateView(const std::shared_ptr<Shared>& shared);
+    void post(std::string name, std::optional<std::string> object);
+
+    LoggerDependencies deps_;
+    // Reached by queued view updates too, so they stay valid whatever outlives what.
+    std::shared_ptr<Shared> shared_;
+    // Closes one at a time: a second close must not destroy the file the first just wrote.
+    std::mutex flushMutex_;
+    // Last, so they are removed first: nothing posted after that reaches a half-destroyed
+    // logger. A delivery already under way on another thread is not waited for; the front end
+    // keeps the logger for the life of the process.
+    ObserverRegistration openObserver_;
+    ObserverRegistration logObserver_;
+    ObserverRegistration closeObserver_;
+    ObserverRegistration flushObserver_;
+};
+
+}  // namespace korvane
