@@ -1,0 +1,195 @@
+#include "platform/FileOperations.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/NoReplaceRename.h"
+#include "platform/PathAt.h"
+#include "platform/TreeWalk.h"
+
+namespace korvane {
+namespace {
+
+// The system's words for the error, and ours where the refusal is our own (a sentence rather
+// than the name of the call that failed).
+FileOperationError failureAt(const std::string& path, const Error& e) {
+    std::string text = errorText(e.code);
+    if (e.message.find(' ') != std::string::npos) text += " (" + e.message + ")";
+    return FileOperationError{path, std::move(text), e.code};
+}
+
+bool mayProceed(FileOperationHandler* handler, const std::string& path, const Error& e) {
+    return handler && handler->shouldProceedAfterError(failureAt(path, e));
+}
+
+const Error kMountedHere{EBUSY, "another file system is mounted here"};
+
+Status moveNoReplace(const std::string& from, const std::string& to) {
+    auto source = openParent(from);
+    if (!source) return source.error();
+    auto target = openParent(to);
+    if (!target) return target.error();
+    return renameNoReplace(source.value().parent.get(), source.value().name, target.value().parent.get(),
+                           target.value().name);
+}
+
+// Deletes what the walk visits: the hook hears of each entry before anything is done to it,
+// so a folder is opened and listed only after its hook returned (the free-space fill creates
+// its files inside the folder's hook). A mount point is refused before the hook, which would
+// otherwise change the other file system's root.
+class Remover final : public TreeVisitor {
+public:
+    explicit Remover(FileOperationHandler* handler) : handler_(handler) {}
+
+    Visit visit(int parentFd, const ItemId& parent, const std::string& name,
+                const std::string& path) override {
+        auto before = itemAt(parentFd, name);
+        if (!before) {
+            if (before.error().code == ENOENT) return Visit::done();  // gone is what we want
+            return mayProceed(handler_, path, before.error()) ? Visit::failed() : Visit::stop();
+        }
+        if (!onSameMount(before.value(), parent)) {
+            return mayProceed(handler_, path, kMountedHere) ? Visit::failed() : Visit::stop();
+        }
+        if (handler_) handler_->willProcessPath(path);
+
+        // "Proceed" after an error is worth one more try: the error hook may have fixed the
+        // permissions or deleted the item itself. A second failure is not reported again.
+        for (int attempt = 0;; ++attempt) {
+            auto outcome = removeOrOpen(parentFd, parent, name);
+            if (outcome) return std::move(outcome.value());
+            if (attempt > 0) return Visit::failed();
+            if (!mayProceed(handler_, path, outcome.error())) return Visit::stop();
+        }
+    }
+
+    Visit::Kind leave(int parentFd, const std::string& name, const std::string& path,
+                      bool contentsFailed) override {
+        // What is left inside was reported when it failed; the folder's own failure would only
+        // repeat that.
+        if (contentsFailed) return Visit::Kind::Failed;
+        for (int attempt = 0;; ++attempt) {
+            if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
+                return Visit::Kind::Done;
+            }
+            const Error e = Error::fromErrno("unlinkat");
+            if (attempt > 0) return Visit::Kind::Failed;
+            if (!mayProceed(handler_, path, e)) return Visit::Kind::Stop;
+        }
+    }
+
+    void lostFolder(const std::string& path, const Error& error) override {
+        mayProceed(handler_, path, error);  // the walk cannot go on whatever the answer
+    }
+
+private:
+    // Looks again after the hook, which may have changed the entry: deletes a non-folder, or
+    // opens and lists a folder for the walk to descend into.
+    static Result<Visit> removeOrOpen(int parentFd, const ItemId& parent, const std::string& name) {
+        auto now = itemAt(parentFd, name);
+        if (!now) {
+            if (now.error().code == ENOENT) return Visit::done();
+            return now.error();
+        }
+        if (!onSameMount(now.value(), parent)) return kMountedHere;
+        if (!now.value().isFolder()) {
+            if (::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) return Visit::done();
+            return Error::fromErrno("unlinkat");
+        }
+        auto folder = openFolderAt(parentFd, name);
+        if (!folder) return folder.error();
+        // The check above and the open are two calls: something could have been mounted on
+        // the folder, or the folder swapped for another, in between.
+        auto opened = itemOf(folder.value().get());
+        if (!opened) return opened.error();
+        if (!onSameMount(opened.value(), parent)) return kMountedHere;
+        if (opened.value().ino != now.value().ino) return Error{EAGAIN, "the folder changed while opening it"};
+        auto names = namesIn(folder.value().get());
+        if (!names) return names.error();
+        return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
+    }
+
+    FileOperationHandler* handler_;
+};
+
+// Records every entry's path relative to the start; enters folders of the same mount only.
+class Lister final : public TreeVisitor {
+public:
+    explicit Lister(std::vector<std::string>& out) : out_(out) {}
+
+    Visit visit(int parentFd, const ItemId& parent, const std::string& name,
+                const std::string& path) override {
+        auto item = itemAt(parentFd, name);
+        if (!item) return Visit::done();  // vanished meanwhile: nothing to list
+        out_.push_back(path);
+        if (!item.value().isFolder() || !onSameMount(item.value(), parent)) return Visit::done();
+        auto folder = openFolderAt(parentFd, name);
+        if (!folder) return Visit::done();
+        auto opened = itemOf(folder.value().get());
+        if (!opened || !onSameMount(opened.value(), parent)) return Visit::done();
+        auto names = namesIn(folder.value().get());
+        if (!names) return Visit::done();
+        return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
+    }
+
+    Visit::Kind leave(int, const std::string&, const std::string&, bool) override { return Visit::Kind::Done; }
+    void lostFolder(const std::string&, const Error&) override {}
+
+private:
+    std::vector<std::string>& out_;
+};
+
+}  // namespace
+
+bool movePath(const std::string& from, const std::string& to, FileOperationHandler* handler) {
+    if (handler) handler->willProcessPath(from);
+    Status moved = moveNoReplace(from, to);
+    if (moved) return true;
+    // "Proceed" retries once: the error hook may have made the item movable. The hook for the
+    // item is not called again: it has already done its work on it.
+    if (!mayProceed(handler, from, moved.error())) return false;
+    return moveNoReplace(from, to).ok();
+}
+
+bool removeFileAtPath(const std::string& path, FileOperationHandler* handler) {
+    auto where = openParent(path);
+    if (!where) {
+        mayProceed(handler, path, where.error());
+        return false;
+    }
+    ParentAndName& item = where.value();
+    if (auto top = itemAt(item.parent.get(), item.name); !top) {
+        mayProceed(handler, item.path(), top.error());  // nothing to go on with
+        return false;
+    }
+    auto parentId = itemOf(item.parent.get());
+    if (!parentId) {
+        mayProceed(handler, item.path(), parentId.error());
+        return false;
+    }
+    Remover remover(handler);
+    return walkTree(std::move(item.parent), parentId.value(), item.prefix, {item.name}, remover) ==
+           WalkEnd::Completed;
+}
+
+Status moveItem(const std::string& from, const std::string& to) { return moveNoReplace(from, to); }
+
+std::vector<std::string> subpathsAtPath(const std::string& path) {
+    std::vector<std::string> out;
+    auto where = openParent(path);
+    if (!where) return out;
+    // The start itself must be a folder, not a link to one (O_NOFOLLOW refuses that).
+    auto folder = openFolderAt(where.value().parent.get(), where.value().name);
+    if (!folder) return out;
+    auto id = itemOf(folder.value().get());
+    if (!id) return out;
+    auto names = namesIn(folder.value().get());
+    if (!names) return out;
+    Lister lister(out);
+    walkTree(std::move(folder.value()), id.value(), {}, std::move(names.value()), lister);
+    return out;
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+#pragma once
+// A depth-first walk over folder descriptors: each entry is visited by name in its open parent,
+// a folder's contents are visited after the folder and before the walk leaves it. The visitor
+// decides what a visit does (the remover deletes, the lister records) and whether to descend.
+// The walk is a loop over an explicit stack, so depth costs no call stack; only the innermost
+// folders keep a descriptor open, outer ones are reopened through ".." on the way back and
+// checked to be the same folder.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/PathAt.h"
+#include "platform/Result.h"
+#include "platform/UniqueFd.h"
+
+namespace korvane {
+
+// What became of one entry.
+struct Visit {
+    enum class Kind { Done, Failed, Descend, Stop };
+    Kind kind = Kind::Done;
+    // With Descend: the entry opened as a folder, what it is, and the names to visit in it.
+    UniqueFd folder;
+    ItemId id;
+    std::vector<std::string> names;
+
+    static Visit done() { return Visit{}; }
+    static Visit failed() { return Visit{Kind::Failed, {}, {}, {}}; }
+    static Visit stop() { return Visit{Kind::Stop, {}, {}, {}}; }
+    static Visit descend(UniqueFd fd, const ItemId& id, std::vector<std::string> names) {
+        return Visit{Kind::Descend, std::move(fd), id, std::move(names)};
+    }
+};
+
+class TreeVisitor {
+public:
+    virtual ~TreeVisitor() = default;
+    // An entry `name` of the open folder `parentFd` (which is `parent`); `path` is the walk's
+    // prefix plus the names down to this entry.
+    virtual Visit visit(int parentFd, const ItemId& parent, const std::string& name,
+                        const std::string& path) = 0;
+    // After the contents of a folder that a visit descended into. `contentsFailed` says that
+    // some entry below ended in Failed. Answers Done, Failed or Stop.
+    virtual Visit::Kind leave(int parentFd, const std::string& name, const std::string& path,
+                              bool contentsFailed) = 0;
+    // The walk could not get back into an outer folder (it was moved or replaced meanwhile);
+    // the walk ends after this.
+    virtual void lostFolder(const std::string& path, const Error& error) = 0;
+};
+
+enum class WalkEnd { Completed, CompletedWithFailures, Stopped };
+
+// Visits `names` in the open folder `start` (which is `startId`), then everything below them.
+// Paths given to the visitor are `prefix` + name, and below that "/" + name per level.
+WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefix,
+                 std::vector<std::string> names, TreeVisitor& visitor);
+
+// How many folders of one walk keep a descriptor open at a time.
+inline constexpr std::size_t kOpenFoldersPerWalk = 32;
+
+}  // namespace korvane
