@@ -1,6 +1,16 @@
 #include "engine/FileAccess.h"
 
+#include "engine/ItemDriver.h"
+#include "freespace/FreeSpaceShredder.h"
+
 namespace korvane {
+
+FileAccess::FileAccess(EngineDependencies deps)
+    : deps_(deps), ownFiller_(std::make_unique<FreeSpaceShredder>(*this)) {
+    freeSpaceFiller_ = ownFiller_.get();
+}
+
+FileAccess::~FileAccess() { waitForWorkers(); }
 
 int FileAccess::showAlertOnMainThread(RunState& run, const EngineAlert& alert) {
     int answer = kAlertOk;
@@ -10,5 +20,105 @@ int FileAccess::showAlertOnMainThread(RunState& run, const EngineAlert& alert) {
 }
 
 void FileAccess::log(std::string line) { notifications().post(kLoggerLogNotification, std::move(line)); }
+
+void FileAccess::shredDroppedFile(std::vector<std::string>& list) {
+    RunState run(random());
+    ItemDriver(*this, run).run(list);
+}
+
+void FileAccess::HandleThread(std::vector<std::string> list) {
+    startWorker([this, list = std::move(list)]() mutable { shredDroppedFile(list); });
+}
+
+void FileAccess::startWorker(std::function<void()> body) {
+    std::lock_guard lock(workersMutex_);
+    // Reap the workers that have finished, so the list holds only runs under way.
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([body = std::move(body), done] {
+                                  body();
+                                  done->store(true);
+                              }),
+                              done});
+}
+
+void FileAccess::waitForWorkers() {
+    for (;;) {
+        std::list<Worker> taken;
+        {
+            std::lock_guard lock(workersMutex_);
+            taken.swap(workers_);
+        }
+        if (taken.empty()) return;
+        for (auto& w : taken) w.thread.join();
+    }
+}
+
+void FileAccess::postLabel(std::string text) {
+    {
+        std::lock_guard lock(labelMutex_);
+        label_ = text;
+    }
+    mainThread().post([this, text = std::move(text)] { display().setLabel(text); });
+}
+
+std::string FileAccess::currentLabel() const {
+    std::lock_guard lock(labelMutex_);
+    return label_;
+}
+
+bool FileAccess::beginFreeSpace(const std::string& entry, std::string& runningEntry) {
+    std::lock_guard lock(freeSpaceMutex_);
+    if (mFreeSpaceVolume) {
+        runningEntry = *mFreeSpaceVolume;
+        return false;
+    }
+    mFreeSpaceVolume = entry;
+    return true;
+}
+
+void FileAccess::setFreeSpaceFile(std::optional<std::string> folder) {
+    std::lock_guard lock(freeSpaceMutex_);
+    mFreeSpaceFile = std::move(folder);
+}
+
+void FileAccess::endFreeSpace() {
+    std::lock_guard lock(freeSpaceMutex_);
+    mFreeSpaceFile.reset();
+    mFreeSpaceVolume.reset();
+}
+
+std::optional<std::string> FileAccess::freeSpaceVolume() const {
+    std::lock_guard lock(freeSpaceMutex_);
+    return mFreeSpaceVolume;
+}
+
+std::optional<std::string> FileAccess::freeSpaceFile() const {
+    std::lock_guard lock(freeSpaceMutex_);
+    return mFreeSpaceFile;
+}
+
+std::string FileAccess::volumeTitle(const std::string& entry) {
+    // A volume dropped by its mount point may not be among the offered ones; name it by its path.
+    return volumes().getDiskMenuItem(entry).value_or(entry);
+}
+
+void FileAccess::mCancelFreespace() {
+    const auto volume = freeSpaceVolume();
+    const EngineAlert confirm{"Confirm",
+                              "Are you sure you want to Cancel free space shredding on this item: " +
+                                  volumeTitle(volume.value_or("")) + " ?",
+                              "No", "Yes", ""};
+    if (alerts().runAlert(confirm) != kAlertCancel) return;
+    mUserDidCancelFreespace = true;
+    display().setCancelFreespaceEnabled(false);
+}
 
 }  // namespace korvane

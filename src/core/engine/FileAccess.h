@@ -9,8 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <list>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/EnginePorts.h"
 #include "engine/RunState.h"
@@ -41,9 +44,29 @@ struct EngineDependencies {
 
 class FileAccess {
 public:
-    explicit FileAccess(EngineDependencies deps) : deps_(deps) {}
+    explicit FileAccess(EngineDependencies deps);
+    // Waits for every worker the engine started.
+    ~FileAccess();
     FileAccess(const FileAccess&) = delete;
     FileAccess& operator=(const FileAccess&) = delete;
+
+    // --- runs ---
+    // One run of the item driver over the list, on the calling thread. The list is consumed from
+    // the front; it is empty when the run worked through it, and holds the refused item and
+    // everything after it when a protected folder or a busy free-space fill stopped the run.
+    void shredDroppedFile(std::vector<std::string>& list);
+    // Runs shredDroppedFile on a worker thread that the engine owns.
+    void HandleThread(std::vector<std::string> list);
+    // Runs body on a worker thread that the engine owns (front ends wrap a run, for example in
+    // an idle-sleep assertion).
+    void startWorker(std::function<void()> body);
+    // Blocks until every worker has finished.
+    void waitForWorkers();
+
+    // The yes-to-all checkbox's action.
+    void toggleYesToAll(bool checked) { gYesToAll = checked ? 1 : 0; }
+    // The free-space cancel button's action; main thread.
+    void mCancelFreespace();
 
     Preferences& preferences() const { return deps_.preferences; }
     ProcessRandom& random() const { return deps_.random; }
@@ -70,11 +93,31 @@ public:
     // The pause an error hook takes before looking again; tests make it instant.
     void setPause(std::function<void(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
     void pause(std::chrono::milliseconds d) const { pause_(d); }
+    // Whether a path lies on a solid-state disk; false until a front end sets the real test.
+    void setSolidStateTest(std::function<bool(const std::string&)> test) { solidState_ = std::move(test); }
+    bool pathIsOnSolidStateDisk(const std::string& path) const { return solidState_ && solidState_(path); }
+
+    // The progress label: posted to the display, and remembered so that a file run can give it
+    // back to a free-space run that is still filling.
+    void postLabel(std::string text);
+    std::string currentLabel() const;
+
+    // --- free space: one fill per engine ---
+    // Claims the busy marker for entry in one step; false (and the running entry) when taken.
+    bool beginFreeSpace(const std::string& entry, std::string& runningEntry);
+    void setFreeSpaceFile(std::optional<std::string> folder);
+    void endFreeSpace();
+    std::optional<std::string> freeSpaceVolume() const;  // mFreeSpaceVolume
+    std::optional<std::string> freeSpaceFile() const;    // mFreeSpaceFile
+    // The display title of a volume entry for messages: its menu title, else the entry itself.
+    std::string volumeTitle(const std::string& entry);
 
     // Free-space cancel request: set on the main thread, read between chunks and fill files.
     std::atomic<bool> mUserDidCancelFreespace{false};
     // Free-space bytes still to fill, read by the fork writer for the fill object.
     std::atomic<std::int64_t> mFreeSpaceSize{0};
+    // Free-space reference size of the drift correction.
+    std::atomic<std::int64_t> mOriginalFreeSpace{0};
     // The yes-to-all flag, process-wide.
     std::atomic<int> gYesToAll{0};
 
@@ -82,6 +125,22 @@ private:
     EngineDependencies deps_;
     std::atomic<bool> sandboxed_{false};
     FreeSpaceFiller* freeSpaceFiller_ = nullptr;
+    std::unique_ptr<FreeSpaceFiller> ownFiller_;
+    std::function<bool(const std::string&)> solidState_;
+
+    mutable std::mutex labelMutex_;
+    std::string label_;
+
+    mutable std::mutex freeSpaceMutex_;
+    std::optional<std::string> mFreeSpaceVolume;
+    std::optional<std::string> mFreeSpaceFile;
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex workersMutex_;
+    std::list<Worker> workers_;
     std::function<void(std::chrono::milliseconds)> pause_ = [](std::chrono::milliseconds d) {
         std::this_thread::sleep_for(d);
     };

@@ -1,0 +1,152 @@
+#include "engine/ItemDriver.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "engine/DisplayStates.h"
+#include "engine/Kestraven.h"
+#include "engine/NameShredder.h"
+#include "engine/OverwritePlan.h"
+#include "freespace/FreeSpaceShredder.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+
+namespace korvane {
+namespace {
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+std::string filled(std::string format, const std::string& value) {
+    const auto at = format.find("%@");
+    return at == std::string::npos ? format : format.replace(at, 2, value);
+}
+
+}  // namespace
+
+void ItemDriver::run(std::vector<std::string>& list) {
+    localVolumes_ = engine_.workspace().mountedLocalVolumePaths();
+    removableMedia_ = engine_.workspace().mountedRemovableMedia();
+    engine_.notifications().post(kLoggerOpenNotification);
+    const auto summary = settingsSummaryLines(*engine_.preferences().preferences());
+    engine_.log(summary.settingsLine);
+    engine_.log(summary.standardsLine);
+
+    while (!list.empty()) {
+        if (shredItem(list.front()) == Outcome::StopRun) return;
+        list.erase(list.begin());
+    }
+    endOfList(list);
+}
+
+ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
+    // Volume test: a volume offered in the menus, a volume's display name, a mounted volume.
+    std::string item = entry;
+    bool volume = engine_.volumes().indexOfFreespacePath(item).has_value();
+    if (!volume) {
+        item = engine_.volumes().pathForDisk(item);
+        volume = contains(localVolumes_, item) || contains(removableMedia_, item);
+    }
+    if (item == "/Network") volume = true;
+    if (volume) {
+        return FreeSpaceShredder(engine_).treatVolume(run_, item) == FreeSpaceShredder::Outcome::Busy
+                   ? Outcome::StopRun
+                   : Outcome::Next;
+    }
+
+    if (engine_.freeSpaceVolume()) run_.savedLabel = engine_.currentLabel();
+    const auto st = statNoFollow(item);
+    const bool folder = st && S_ISDIR(st->st_mode);
+    const bool solidState = engine_.pathIsOnSolidStateDisk(item);
+    const auto settings = engine_.preferences().preferences();
+    if (settings->flag(folder ? SettingKey::ConfirmFolders : SettingKey::ConfirmFiles)) run_.confirmationFlag = true;
+    if (solidState && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
+
+    showBusy(engine_, "Checking for Kestraven");
+    if (refusedAsKestraven(item)) return Outcome::StopRun;
+    showIdle(engine_);
+
+    // Answers of the confirmation: "No" is the default button.
+    int answer = kAlertCancel;  // "Yes"
+    if (run_.confirmationFlag) {
+        if (engine_.gYesToAll.load()) {
+            answer = kAlertOther;
+        } else {
+            const std::string message =
+                "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look "
+                "carefully at the name of the item before confirming.  To shred an Alias, use the File menu item "
+                "titled Shred File... or use the Shred File button.\n\n" +
+                std::string(solidState ? kSolidStateParagraph : "") + "Are you sure you want to shred this item: " +
+                item + " ?";
+            answer = engine_.showAlertOnMainThread(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
+        }
+    }
+    engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
+    showYesToAll(engine_);
+    if (answer == kAlertOk) return Outcome::Next;
+
+    showBusy(engine_, "Shredding filenames");
+    run_.mRenameInProgress = true;
+    engine_.log("File name shredding begin");
+    run_.nameShreddingPhase = true;
+    NameShredder shredder(engine_, run_);
+    const auto top = shredder.moveAndRename(item, run_.mDeepPathSize);
+    run_.nameShreddingPhase = false;
+    engine_.log("File name shredding end");
+    run_.mRenameInProgress = false;
+    showIdle(engine_);
+    if (top) {
+        engine_.log("Shredding Item: " + *top);
+        removeFileAtPath(*top, &shredder);
+    }
+    return Outcome::Next;
+}
+
+bool ItemDriver::refusedAsKestraven(const std::string& item) {
+    struct Check {
+        bool hit;
+        const char* message;
+        const char* line;
+    };
+    const Check checks[] = {
+        {kestravenInPath(lastPathComponent(item)) != 0,
+         "The item, %@, cannot be shredded because it is a Kestraven folder.  To shred this item, rename the "
+         "Kestraven folder.",
+         "Is Kestraven interrupted shredding"},
+        {kestravenInPath(item) != 0,
+         "The item, %@, cannot be shredded because it is in a Kestraven folder.  To shred this item, move it out of "
+         "the Kestraven folder.",
+         "In Kestraven interrupted shredding"},
+        {false,
+         "The item, %@, cannot be shredded because it contains a Kestraven folder.  To shred this item, move the "
+         "Kestraven folder.",
+         "Contains Kestraven interrupted shredding"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        // The walk below the item is the costly check: only made when the cheap ones pass.
+        const bool hit = i < 2 ? checks[i].hit : kestravenBelowPath(item) != 0;
+        if (!hit) continue;
+        engine_.showAlertOnMainThread(run_, EngineAlert{"Kestraven(TM)", filled(checks[i].message, item), "OK", "", ""});
+        showIdle(engine_);
+        engine_.log(checks[i].line);
+        engine_.notifications().post(kLoggerCloseNotification);
+        return true;
+    }
+    return false;
+}
+
+void ItemDriver::endOfList(std::vector<std::string>& list) {
+    engine_.gYesToAll = 0;
+    showYesToAll(engine_);
+    list.clear();
+    // A free-space fill of another run still under way gets its label back.
+    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    // Only this run's counters: a fill under way in another run keeps its own.
+    run_.mDeepPathSize = 0;
+    run_.mDeepShreddedSize = 0;
+    engine_.notifications().post(kLoggerCloseNotification);
+}
+
+}  // namespace korvane

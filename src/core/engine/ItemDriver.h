@@ -1,0 +1,37 @@
+#pragma once
+// One run over a list of items: volumes go to free-space shredding; files and folders are
+// checked against protected folders, confirmed as the settings ask, stripped of their names and
+// removed through the overwriting hook. The log is opened and closed around the run.
+
+#include <string>
+#include <vector>
+
+#include "engine/FileAccess.h"
+#include "engine/RunState.h"
+
+namespace korvane {
+
+inline constexpr const char* kSolidStateParagraph =
+    "This item is on an SSD.  Overwriting individual items on SSD, due to the physical design of SSD, may not "
+    "work.  You should trash the item, empty the trash, and then shred the disk free space, which does work on "
+    "SSD, instead.\n\n";
+
+class ItemDriver {
+public:
+    ItemDriver(FileAccess& engine, RunState& run) : engine_(engine), run_(run) {}
+    void run(std::vector<std::string>& list);
+
+private:
+    enum class Outcome { Next, StopRun };
+    Outcome shredItem(const std::string& item);
+    // The protected-folder refusal for item, if any: alert, log line, log closed.
+    bool refusedAsKestraven(const std::string& item);
+    void endOfList(std::vector<std::string>& list);
+
+    FileAccess& engine_;
+    RunState& run_;
+    std::vector<std::string> localVolumes_;
+    std::vector<std::string> removableMedia_;
+};
+
+}  // namespace korvane

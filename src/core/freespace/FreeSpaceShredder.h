@@ -1,0 +1,35 @@
+#pragma once
+// Shreds the free space of a volume: fills it with files written by the overwrite plan until it
+// is full, then deletes them. One fill runs per engine at a time. The fill itself runs inside
+// the removal hook of the fill folder, so the folder's removal also takes whatever is left in it.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/FileAccess.h"
+#include "engine/RunState.h"
+
+namespace korvane {
+
+inline constexpr std::int64_t kFillFileCap = 2097152000;  // 2000 MiB per fill file
+inline constexpr std::int64_t kDriftThreshold = 32768;
+
+class FreeSpaceShredder final : public FreeSpaceFiller {
+public:
+    explicit FreeSpaceShredder(FileAccess& engine) : engine_(engine) {}
+
+    enum class Outcome { Done, Busy };
+    // The volume branch of a run: Busy when another fill holds the engine (the run then stops).
+    Outcome treatVolume(RunState& run, const std::string& entry);
+    // The fill of the active fill folder; any other folder is left to the ordinary removal.
+    void shredFreespace(RunState& run, const std::string& folder) override;
+
+private:
+    FileAccess& engine_;
+};
+
+// Free bytes an ordinary user may fill on the file system holding path (f_bavail × f_frsize);
+// 0 when it cannot be measured.
+std::int64_t freeBytesAt(const std::string& path);
+
+}  // namespace korvane
