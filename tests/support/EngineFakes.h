@@ -3,7 +3,9 @@
 // alerts answered from a script, volume lookups from a table, and a harness that wires a real
 // engine (real settings, generator and notification centre) to them.
 
+#include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,8 +26,13 @@ namespace korvane::test {
 class RecordingDisplay final : public EngineDisplay {
 public:
     void setFields(const DisplayFields& f) override {
-        std::lock_guard l(m);
-        fields.push_back(f);
+        std::function<void(const DisplayFields&)> hook;
+        {
+            std::lock_guard l(m);
+            fields.push_back(f);
+            hook = onFields;
+        }
+        if (hook) hook(f);
     }
     void setLabel(const std::string& t) override {
         std::lock_guard l(m);
@@ -45,6 +52,8 @@ public:
     std::vector<std::string> labels;
     std::vector<bool> yesToAll;
     std::vector<bool> cancelEnabled;
+    // Runs on every setFields, outside the lock (a test acting "mid-run").
+    std::function<void(const DisplayFields&)> onFields;
 };
 
 // Answers alerts in order from a script; with the script empty, answers the default (1).
@@ -135,6 +144,27 @@ private:
     ObserverRegistration reg_;
 };
 
+// Every notification posted, by name and object, in order.
+class NotificationLog {
+public:
+    NotificationLog(NotificationCenter& c, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            regs_.emplace_back(c, c.addObserver(name, [this](const Notification& n) {
+                std::lock_guard l(m_);
+                seen_.push_back(n.name + (n.object ? "|" + *n.object : std::string()));
+            }));
+    }
+    std::vector<std::string> seen() const {
+        std::lock_guard l(m_);
+        return seen_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<std::string> seen_;
+    std::vector<ObserverRegistration> regs_;
+};
+
 struct EngineHarness {
     InMemoryDefaultsStore store;
     std::unique_ptr<Preferences> prefs = std::make_unique<Preferences>(store);
@@ -148,6 +178,8 @@ struct EngineHarness {
     LogLines logLines{notifications};
     FileAccess engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
                                          workspace}};
+
+    EngineHarness() { engine.setPause([](std::chrono::milliseconds) {}); }
 
     // Commits one setting as the preferences panel would.
     void set(SettingKey key, std::int64_t value) {
