@@ -125,14 +125,29 @@ private:
 
 }  // namespace
 
+namespace {
+
+// mkdir's mode is cut by the umask, which could leave the owner unable to write in the folder:
+// a folder made here is set to exactly 0700.
+Status makeFolder(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0) return Error::fromErrno("cannot create " + dir);
+    const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || ::fchmod(fd.get(), 0700) != 0) return Error::fromErrno("cannot set the mode of " + dir);
+    return {};
+}
+
+}  // namespace
+
 Status makeFolders(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return {};
-    if (errno != ENOENT) return Error::fromErrno("cannot create " + dir);
+    Status made = makeFolder(dir);
+    if (made || made.error().code == EEXIST) return {};
+    if (made.error().code != ENOENT) return made;
     const auto slash = dir.rfind('/');
-    if (slash == std::string::npos || slash == 0) return Error::fromErrno("cannot create " + dir);
+    if (slash == std::string::npos || slash == 0) return made;
     if (Status parent = makeFolders(dir.substr(0, slash)); !parent) return parent;
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return {};
-    return Error::fromErrno("cannot create " + dir);
+    made = makeFolder(dir);
+    if (made || made.error().code == EEXIST) return {};
+    return made;
 }
 
 Status destroyLogFile(const std::string& path, const OldLogShredder& shredder) {
