@@ -49,10 +49,11 @@ AccountLookup systemAccountLookup() { return AccountLookup{systemRealUserName, s
 bool hasAdminPrivileges(const AccountLookup& accounts) {
     std::optional<std::string> user = accounts.realUserName();
     if (!user) return false;
-    return std::any_of(administratorGroups().begin(), administratorGroups().end(), [&](const std::string& group) {
-        std::optional<std::vector<std::string>> members = accounts.groupMembers(group);
-        return members && std::find(members->begin(), members->end(), *user) != members->end();
-    });
+    return std::any_of(
+        administratorGroups().begin(), administratorGroups().end(), [&](const std::string& group) {
+            std::optional<std::vector<std::string>> members = accounts.groupMembers(group);
+            return members && std::find(members->begin(), members->end(), *user) != members->end();
+        });
 }
 
 }  // namespace korvane

@@ -20,11 +20,11 @@ struct MountEntry {
     std::uint64_t parentId = 0;
     unsigned major = 0;
     unsigned minor = 0;
-    std::string root;        // the part of the file system seen at the mount point ("/" unless a bind)
+    std::string root;  // the part of the file system seen at the mount point ("/" unless a bind)
     std::string mountPoint;
     std::string options;
-    std::string fsType;      // "ext4", "fuse.sshfs", ...
-    std::string source;      // "/dev/sda1", "server:/export", "tmpfs", ...
+    std::string fsType;  // "ext4", "fuse.sshfs", ...
+    std::string source;  // "/dev/sda1", "server:/export", "tmpfs", ...
     std::string superOptions;
 };
 

@@ -5,7 +5,8 @@
 namespace korvane {
 
 Sandbox detectSandbox(const std::string& root, const EnvironmentLookup& env) {
-    std::string marker = (root.empty() || root.back() != '/') ? root + "/.flatpak-info" : root + ".flatpak-info";
+    std::string marker =
+        (root.empty() || root.back() != '/') ? root + "/.flatpak-info" : root + ".flatpak-info";
     if (::access(marker.c_str(), F_OK) == 0) return Sandbox::Flatpak;
     auto snap = env("SNAP");
     auto snapName = env("SNAP_NAME");

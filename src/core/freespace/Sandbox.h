@@ -14,7 +14,8 @@ enum class Sandbox { None, Flatpak, Snap };
 // Flatpak: the file /.flatpak-info (under `root`). Snap: $SNAP and $SNAP_NAME both set.
 Sandbox detectSandbox(const std::string& root = "/", const EnvironmentLookup& env = processEnvironment());
 
-inline bool appIsSandboxed(const std::string& root = "/", const EnvironmentLookup& env = processEnvironment()) {
+inline bool appIsSandboxed(const std::string& root = "/",
+                           const EnvironmentLookup& env = processEnvironment()) {
     return detectSandbox(root, env) != Sandbox::None;
 }
 

@@ -20,7 +20,8 @@ Media mediaOfDeviceDirectory(const fs::path& deviceDirectory, int depth) {
     if (fs::is_directory(slaves, ec) && !fs::is_empty(slaves, ec)) {
         bool anyRotational = false;
         bool anyUnknown = false;
-        for (auto it = fs::directory_iterator(slaves, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::directory_iterator(slaves, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
             std::error_code slaveEc;
             fs::path part = fs::canonical(it->path(), slaveEc);
             Media m = slaveEc ? Media::Unknown : mediaOfDeviceDirectory(part, depth + 1);

@@ -17,7 +17,7 @@ struct VolumeInfo {
     std::string displayName;
     std::string fileSystemType;  // as the kernel names it: "ext4", "vfat", "nfs4", "fuse.sshfs"
     VolumeKind kind = VolumeKind::Local;
-    bool removable = false;      // removable or USB disk, SD card, optical disc
+    bool removable = false;  // removable or USB disk, SD card, optical disc
 };
 
 class SystemWorkspace final : public Workspace {

@@ -9,20 +9,37 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view kHiddenTypes[] = {
-    "proc",        "sysfs",      "devtmpfs",   "devpts",    "tmpfs",           "ramfs",      "cgroup",
-    "cgroup2",     "securityfs", "debugfs",    "tracefs",   "pstore",          "bpf",        "mqueue",
-    "hugetlbfs",   "configfs",   "fusectl",    "autofs",    "binfmt_misc",     "efivarfs",   "rpc_pipefs",
-    "nsfs",        "selinuxfs",  "nfsd",       "overlay",   "squashfs",        "erofs",      "fuse.portal",
-    "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse"};
+    "proc",         "sysfs",    "devtmpfs",   "devpts",      "tmpfs",           "ramfs",
+    "cgroup",       "cgroup2",  "securityfs", "debugfs",     "tracefs",         "pstore",
+    "bpf",          "mqueue",   "hugetlbfs",  "configfs",    "fusectl",         "autofs",
+    "binfmt_misc",  "efivarfs", "rpc_pipefs", "nsfs",        "selinuxfs",       "nfsd",
+    "overlay",      "squashfs", "erofs",      "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs",
+    "fuse.snapfuse"};
 
-constexpr std::string_view kNetworkTypes[] = {
-    "nfs",       "nfs4",        "cifs",      "smb3",           "smbfs",         "ncpfs",
-    "afs",       "9p",          "ceph",      "glusterfs",      "lustre",        "davfs",
-    "virtiofs",  "vboxsf",      "fuse.sshfs", "fuse.rclone",   "fuse.s3fs",     "fuse.glusterfs",
-    "fuse.curlftpfs", "fuse.vmhgfs-fuse", "fuse.gcsfuse"};
+constexpr std::string_view kNetworkTypes[] = {"nfs",
+                                              "nfs4",
+                                              "cifs",
+                                              "smb3",
+                                              "smbfs",
+                                              "ncpfs",
+                                              "afs",
+                                              "9p",
+                                              "ceph",
+                                              "glusterfs",
+                                              "lustre",
+                                              "davfs",
+                                              "virtiofs",
+                                              "vboxsf",
+                                              "fuse.sshfs",
+                                              "fuse.rclone",
+                                              "fuse.s3fs",
+                                              "fuse.glusterfs",
+                                              "fuse.curlftpfs",
+                                              "fuse.vmhgfs-fuse",
+                                              "fuse.gcsfuse"};
 
-constexpr std::string_view kHiddenTrees[] = {"/proc", "/sys",  "/dev", "/run", "/snap", "/boot",
-                                             "/efi",  "/var/lib/docker", "/var/lib/containers"};
+constexpr std::string_view kHiddenTrees[] = {
+    "/proc", "/sys", "/dev", "/run", "/snap", "/boot", "/efi", "/var/lib/docker", "/var/lib/containers"};
 
 template <std::size_t N>
 bool contains(const std::string_view (&list)[N], std::string_view value) {
@@ -45,8 +62,9 @@ bool isOvermounted(const MountEntry& mount, const std::vector<MountEntry>& table
 }
 
 bool wholeFileSystemMounted(const MountEntry& mount, const std::vector<MountEntry>& table) {
-    return std::any_of(table.begin(), table.end(),
-                       [&](const MountEntry& other) { return other.root == "/" && sameDevice(other, mount); });
+    return std::any_of(table.begin(), table.end(), [&](const MountEntry& other) {
+        return other.root == "/" && sameDevice(other, mount);
+    });
 }
 
 // Among mounts of one file system: "/" first, then the shorter mount point.
@@ -67,9 +85,7 @@ BlockCountLookup statvfsBlockCount() {
     };
 }
 
-bool isHiddenFileSystemType(std::string_view fsType) {
-    return contains(kHiddenTypes, fsType);
-}
+bool isHiddenFileSystemType(std::string_view fsType) { return contains(kHiddenTypes, fsType); }
 
 bool isNetworkFileSystemType(std::string_view fsType) { return contains(kNetworkTypes, fsType); }
 
@@ -87,7 +103,8 @@ bool isHiddenMountPoint(std::string_view mountPoint) {
                        [&](std::string_view tree) { return isAtOrBelow(mountPoint, tree); });
 }
 
-std::vector<ListedVolume> listVolumes(const std::vector<MountEntry>& table, const BlockCountLookup& blockCount) {
+std::vector<ListedVolume> listVolumes(const std::vector<MountEntry>& table,
+                                      const BlockCountLookup& blockCount) {
     std::vector<const MountEntry*> candidates;
     for (const MountEntry& mount : table) {
         if (isOvermounted(mount, table)) continue;

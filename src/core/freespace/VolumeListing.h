@@ -41,6 +41,7 @@ bool isHiddenMountPoint(std::string_view mountPoint);
 // - a bind of part of a file system is left out when the whole file system is mounted anywhere
 //   (a btrfs volume mounted only by subvolume still shows);
 // - a file system mounted more than once shows once, at its shortest mount point.
-std::vector<ListedVolume> listVolumes(const std::vector<MountEntry>& table, const BlockCountLookup& blockCount);
+std::vector<ListedVolume> listVolumes(const std::vector<MountEntry>& table,
+                                      const BlockCountLookup& blockCount);
 
 }  // namespace korvane

@@ -52,7 +52,8 @@ std::optional<std::string> labelFromByLabelLinks(const MountEntry& mount, const 
 }
 
 std::optional<std::string> labelFromUdevDatabase(const SystemRoots& roots, const DeviceNumber& device) {
-    std::ifstream record(roots.udevData + "/b" + std::to_string(device.major) + ":" + std::to_string(device.minor));
+    std::ifstream record(roots.udevData + "/b" + std::to_string(device.major) + ":" +
+                         std::to_string(device.minor));
     std::optional<std::string> plain;
     std::string line;
     while (std::getline(record, line)) {
