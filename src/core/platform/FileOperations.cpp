@@ -26,6 +26,16 @@ bool mayProceed(FileOperationHandler* handler, const std::string& path, const Er
 
 const Error kMountedHere{EBUSY, "another file system is mounted here"};
 
+// Whether the item at `path` lies on another mount than its folder. Anything that cannot be
+// looked at is left for the operation itself to fail on.
+bool liesOnAnotherMount(const std::string& path) {
+    auto where = openParent(path);
+    if (!where) return false;
+    auto item = itemAt(where.value().parent.get(), where.value().name);
+    auto parent = itemOf(where.value().parent.get());
+    return item && parent && !onSameMount(item.value(), parent.value());
+}
+
 Status moveNoReplace(const std::string& from, const std::string& to) {
     auto source = openParent(from);
     if (!source) return source.error();
@@ -144,13 +154,21 @@ private:
 }  // namespace
 
 bool movePath(const std::string& from, const std::string& to, FileOperationHandler* handler) {
-    if (handler) handler->willProcessPath(from);
-    Status moved = moveNoReplace(from, to);
+    std::string source = from;
+    while (source.size() > 1 && source.back() == '/') source.pop_back();
+    // A mount point cannot be moved, and the hook would work on the other file system (make
+    // its root writable, overwrite a file mounted over a file): refused before the hook.
+    if (liesOnAnotherMount(source)) {
+        mayProceed(handler, source, kMountedHere);
+        return false;
+    }
+    if (handler) handler->willProcessPath(source);
+    Status moved = moveNoReplace(source, to);
     if (moved) return true;
     // "Proceed" retries once: the error hook may have made the item movable. The hook for the
     // item is not called again: it has already done its work on it.
-    if (!mayProceed(handler, from, moved.error())) return false;
-    return moveNoReplace(from, to).ok();
+    if (!mayProceed(handler, source, moved.error())) return false;
+    return moveNoReplace(source, to).ok();
 }
 
 bool removeFileAtPath(const std::string& path, FileOperationHandler* handler) {

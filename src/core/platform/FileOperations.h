@@ -3,6 +3,14 @@
 // name shredder and the free-space fill rely on. They never follow a symbolic link (a link is
 // moved or removed as a link), never replace an existing item, and never descend into another
 // mounted file system.
+//
+// Paths: the folders on the way to the item are resolved as the user's path, symbolic links
+// included (a home folder may be a link); the item itself and everything below it are never
+// followed, even when the path ends in "/". Paths may be longer than PATH_MAX. The handler
+// hears full paths: the path given (without trailing slashes), then "/" + name per level.
+// Answering true after an error retries the failed step once (the error hook may have made
+// the item movable or deletable, or deleted it); a second failure is not reported again.
+// A mount point is refused through the error hook before the per-path hook hears of it.
 
 #include <string>
 #include <vector>

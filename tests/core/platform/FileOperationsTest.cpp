@@ -134,7 +134,7 @@ TEST(RemoveFileAtPath, HostileEntriesAreRemovedAsThemselvesAndNothingOutsideChan
 
 class RemoveWithMountsInside : public ::testing::TestWithParam<bool> {};
 
-TEST_P(RemoveWithMountsInside, MountPointsAreRefusedThroughTheErrorHookAndNeverEntered) {
+TEST_P(RemoveWithMountsInside, MountPointsAreRefusedThroughTheErrorHookNeverEnteredNorMoved) {
     KORVANE_REQUIRE_ROOT();
     const bool proceed = GetParam();
     TempDir outside;
@@ -161,6 +161,17 @@ TEST_P(RemoveWithMountsInside, MountPointsAreRefusedThroughTheErrorHookAndNeverE
 
     // Listed, never entered.
     EXPECT_EQ(subpathsAtPath(top), (std::vector<std::string>{"a", "bind", "bindfile", "tmpfs", "z"}));
+    // Not moved either, and the hook, which would make them writable or overwrite them, never
+    // hears of them.
+    for (const char* name : {"bind", "bindfile", "tmpfs"}) {
+        RecordingHandler m;
+        m.answer = true;
+        EXPECT_FALSE(movePath(top + "/" + name, dir / "moved", &m));
+        EXPECT_TRUE(m.seen.empty());
+        ASSERT_EQ(m.errors.size(), 1u);
+        EXPECT_EQ(m.errors[0].code, EBUSY);
+        EXPECT_EQ(m.errors[0].path, top + "/" + name);
+    }
 
     RecordingHandler h;
     h.answer = proceed;
