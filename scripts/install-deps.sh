@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   coreutils util-linux
+  dbus-daemon
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include "desktop/platform/QtAlertPresenter.h"
+
+namespace korvane::desktop {
+namespace {
+
+class QtAlertPresenterTest : public ::testing::Test {
+protected:
+    void TearDown() override { AlertAnswers::clear(); }
+};
+
+QAbstractButton* buttonTitled(QMessageBox& box, const char* text) {
+    for (QAbstractButton* b : box.buttons())
+        if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+}
+
+struct ButtonRow {
+    EngineAlert alert;
+    std::vector<std::pair<const char*, int>> buttons;  // text and the answer it gives, in any order
+    std::optional<int> escapeAnswer;                   // nullopt: Escape closes nothing
+};
+
+void PrintTo(const ButtonRow& row, std::ostream* os) {
+    *os << "ok \"" << row.alert.ok << "\" cancel \"" << row.alert.cancel << "\" other \"" << row.alert.other
+        << "\"";
+}
+
+class AlertButtons : public ::testing::TestWithParam<ButtonRow> {};
+
+TEST_P(AlertButtons, CarryTheEnginesMeaning) {
+    const ButtonRow& row = GetParam();
+    auto box = QtAlertPresenter::makeAlertBox(row.alert, nullptr);
+    ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(row.buttons.size()));
+    for (const auto& [text, answer] : row.buttons) {
+        QAbstractButton* b = buttonTitled(*box, text);
+        ASSERT_NE(b, nullptr) << text;
+        EXPECT_EQ(box->defaultButton() == b, answer == kAlertOk) << text;
+    }
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    if (row.escapeAnswer) {
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(QtAlertPresenter::answerOf(*box), *row.escapeAnswer);
+    } else {
+        EXPECT_TRUE(box->isVisible()) << "with no cancel button the question must be answered";
+        box->hide();
+    }
+    // Pressing each button of a fresh box, as a person would, gives its answer.
+    for (const auto& [text, answer] : row.buttons) {
+        auto fresh = QtAlertPresenter::makeAlertBox(row.alert, nullptr);
+        buttonTitled(*fresh, text)->click();
+        EXPECT_EQ(QtAlertPresenter::answerOf(*fresh), answer) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AlertButtons,
+    ::testing::Values(
+        ButtonRow{
+            {"Shred?", "a.txt", "Shred", "Cancel", "Skip"}, {{"Shred", 1}, {"Cancel", 0}, {"Skip", -1}}, 0},
+        ButtonRow{{"Shred?", "a.txt", "Yes", "No", ""}, {{"Yes", 1}, {"No", 0}}, 0},
+        ButtonRow{{"Done", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
+        ButtonRow{{"Shred?", "a.txt", "Shred", "", "Skip"}, {{"Shred", 1}, {"Skip", -1}}, std::nullopt},
+        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}));
+
+TEST_F(QtAlertPresenterTest, MessageIsShownAsPlainTextExactly) {
+    const std::string message = "Shred \"<b>x</b> & y.txt\"? 100%d %@";
+    auto box = QtAlertPresenter::makeAlertBox({"Title", message, "OK", "", ""}, nullptr);
+    box->show();  // the box lays out its labels when shown
+    bool found = false;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->text() == QStringLiteral("Title")) continue;
+        if (label->text() == QString::fromStdString(message)) found = true;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(box->text(), QStringLiteral("Title"));
+    box->hide();
+}
+
+TEST_F(QtAlertPresenterTest, NextAnswersAreGivenWithoutShowingAnything) {
+    QtAlertPresenter presenter;
+    AlertAnswers::setNextAnswer(kAlertOther);
+    AlertAnswers::setNextAnswer(kAlertCancel);
+    const EngineAlert alert{"Shred?", "a.txt", "Shred", "Cancel", "Skip"};
+    EXPECT_EQ(presenter.runAlert(alert), kAlertOther);
+    EXPECT_EQ(presenter.runAlert(alert), kAlertCancel);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(QtAlertPresenterTest, ARealAlertWaitsForItsButton) {
+    QtAlertPresenter presenter;
+    QString shownText;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;  // the test fails below rather than hanging here
+        shownText = box->informativeText();
+        modality = box->windowModality();
+        buttonTitled(*box, "Skip")->click();
+    });
+    // Should the box not appear, nobody would press a button; close it after a while.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    watchdog.start(10000);
+    EXPECT_EQ(presenter.runAlert({"Shred?", "a.txt", "Shred", "Cancel", "Skip"}), kAlertOther);
+    EXPECT_EQ(shownText, QStringLiteral("a.txt"));
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+}
+
+TEST_F(QtAlertPresenterTest, ASheetIsModalToItsWindowAndAnswersLater) {
+    QWidget window;
+    window.show();
+    std::optional<int> answer;
+    QMessageBox* box = QtAlertPresenter::openSheet(
+        &window, {"Quit?", "Free space is being shredded.", "Yes", "No", ""}, [&](int a) { answer = a; });
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_FALSE(answer.has_value()) << "the sheet opens and returns without waiting";
+    QPointer<QMessageBox> watched(box);
+    buttonTitled(*box, "No")->click();
+    EXPECT_EQ(answer, kAlertCancel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000)) << "the closed sheet is deleted";
+}
+
+TEST_F(QtAlertPresenterTest, ASheetTakesTheNextAnswerAsynchronously) {
+    QWidget window;
+    std::optional<int> answer;
+    AlertAnswers::setNextAnswer(kAlertOk);
+    EXPECT_EQ(
+        QtAlertPresenter::openSheet(&window, {"Quit?", "", "Yes", "No", ""}, [&](int a) { answer = a; }),
+        nullptr);
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(answer, kAlertOk);
+}
+
+}  // namespace
+}  // namespace korvane::desktop
