@@ -107,9 +107,12 @@ std::vector<ListedVolume> listVolumes(const std::vector<MountEntry>& table,
                                       const BlockCountLookup& blockCount) {
     std::vector<const MountEntry*> candidates;
     for (const MountEntry& mount : table) {
+        // The cheap tests first: a container host has thousands of mounts, nearly all hidden.
+        bool isRoot = mount.mountPoint == "/";
+        if (!isRoot && (isHiddenFileSystemType(mount.fsType) || isHiddenMountPoint(mount.mountPoint)))
+            continue;
         if (isOvermounted(mount, table)) continue;
-        if (mount.mountPoint != "/") {
-            if (isHiddenFileSystemType(mount.fsType) || isHiddenMountPoint(mount.mountPoint)) continue;
+        if (!isRoot) {
             if (mount.root != "/" && wholeFileSystemMounted(mount, table)) continue;
             auto blocks = blockCount(mount.mountPoint);
             if (!blocks || *blocks == 0) continue;

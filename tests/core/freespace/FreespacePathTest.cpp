@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -111,6 +112,7 @@ TEST_F(FreespacePathOnTmpfs, AnOrdinaryUserGetsTheHomeFolderOnARootOwnedVolume) 
     std::filesystem::create_directories(home);
     ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
 
+    std::fflush(nullptr);  // or the child repeats what the test program has printed so far
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "freespace/MountWatcher.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -56,6 +58,7 @@ int watchInPrivateNamespace(const std::string& mountPoint) {
 TEST(MountWatcher, WakesOnceForEachChangeAndNeverWithout) {
     KORVANE_REQUIRE_ROOT();
     TempDir dir;
+    std::fflush(nullptr);  // or the child repeats what the test program has printed so far
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(watchInPrivateNamespace(dir.path()));
