@@ -24,7 +24,8 @@ DovrelLogger::DovrelLogger(LoggerDependencies deps)
     : deps_(std::move(deps)), shared_(std::make_shared<Shared>(deps_.view)) {
     NotificationCenter& c = deps_.notifications;
     const auto observe = [&](const char* name, void (DovrelLogger::*handler)(const Notification&)) {
-        return ObserverRegistration(c, c.addObserver(name, [this, handler](const Notification& n) { (this->*handler)(n); }));
+        return ObserverRegistration(
+            c, c.addObserver(name, [this, handler](const Notification& n) { (this->*handler)(n); }));
     };
     openObserver_ = observe(kLoggerOpenNotification, &DovrelLogger::dovrelLoggerOpenNotification);
     logObserver_ = observe(kLoggerLogNotification, &DovrelLogger::dovrelLoggerLogNotification);
@@ -106,7 +107,8 @@ void DovrelLogger::showLog() {
             case LogFileText::State::Unreadable:
                 return;  // the view keeps what it shows
             case LogFileText::State::Missing:
-                shown = deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+                shown =
+                    deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
                 break;
         }
     }

@@ -26,8 +26,10 @@ namespace korvane {
 
 inline constexpr const char* kLogOpenedText = "Log opened";
 inline constexpr const char* kLogClosedText = "Log closed";
-inline constexpr const char* kLoggingDisabledAtOpenText = "Logging is not enabled.\n  You can enable it in the Preferences";
-inline constexpr const char* kLoggingDisabledText = "Logging is not enabled.\nYou can enable it in the Preferences.";
+inline constexpr const char* kLoggingDisabledAtOpenText =
+    "Logging is not enabled.\n  You can enable it in the Preferences";
+inline constexpr const char* kLoggingDisabledText =
+    "Logging is not enabled.\nYou can enable it in the Preferences.";
 inline constexpr const char* kLogEmptyText = "The log is empty.";
 
 struct LoggerDependencies {

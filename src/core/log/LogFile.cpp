@@ -42,7 +42,8 @@ Status writeAll(int fd, std::string_view text) {
 }
 
 std::string randomSuffix() {
-    static constexpr std::string_view kChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr std::string_view kChars =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     // Not the process-wide generator: the temporary name must not shift the shredding sequence.
     std::random_device device;
     std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
@@ -71,7 +72,8 @@ public:
         }
         for (int tries = 0; tries < 100; ++tries) {
             std::string candidate = "." + name_ + "." + randomSuffix();
-            fd_.reset(::openat(dirFd_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            fd_.reset(::openat(dirFd_, candidate.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (fd_) {
                 tempName_ = std::move(candidate);
                 return {};
@@ -90,9 +92,7 @@ public:
     }
 
     // Gives the file the log's name unless something already has it (EEXIST then).
-    Status place() {
-        return tempName_.empty() ? linkAnonymous() : renameNamed();
-    }
+    Status place() { return tempName_.empty() ? linkAnonymous() : renameNamed(); }
 
 private:
     Status linkAnonymous() {
@@ -185,7 +185,8 @@ Status writeLogFile(const std::string& path, std::string_view text, const OldLog
 LogFileText readLogFile(const std::string& path) {
     using State = LogFileText::State;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable, {}};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable, {}};
     if (!S_ISREG(st.st_mode)) return {State::Unreadable, {}};
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {State::Unreadable, {}};

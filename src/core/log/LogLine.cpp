@@ -13,7 +13,8 @@ std::string logTimeStamp(std::time_t when) {
     char text[64];
     // localtime_r fails only for years the tm cannot hold; such a clock is broken, but the line
     // is still worth keeping.
-    if (!::localtime_r(&when, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local) == 0)
+    if (!::localtime_r(&when, &local) ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local) == 0)
         return "0000-00-00 00:00:00 +0000";
     return text;
 }

@@ -1,5 +1,3 @@
-#include "log/DovrelLogger.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 
 #include "LogTestSupport.h"
 #include "engine/FileAccess.h"
+#include "log/DovrelLogger.h"
 #include "platform/DefaultsStore.h"
 #include "support/TempDir.h"
 
@@ -94,7 +93,8 @@ TEST_P(DovrelLoggerQuiet, RunLeavesTheFileAlone) {
         EXPECT_FALSE(test::exists(dir / "state"));
     }
     if (c.opened)
-        EXPECT_EQ(view.texts(), std::vector<std::string>{"Logging is not enabled.\n  You can enable it in the Preferences"});
+        EXPECT_EQ(view.texts(), std::vector<std::string>{
+                                    "Logging is not enabled.\n  You can enable it in the Preferences"});
     else
         EXPECT_TRUE(view.texts().empty());
 }
@@ -162,8 +162,8 @@ TEST_F(DovrelLoggerTest, RunThatNeverClosedIsKeptForTheNext) {
     log("second run");
     close();
 
-    EXPECT_EQ(readFile(path), line("Log opened") + line("first run") + line("Log opened") + line("second run") +
-                                  line("Log closed"));
+    EXPECT_EQ(readFile(path), line("Log opened") + line("first run") + line("Log opened") +
+                                  line("second run") + line("Log closed"));
 }
 
 // "ActivityLog" counts when a log opens, not while it is open or closed.
@@ -190,7 +190,9 @@ TEST_F(DovrelLoggerTest, SettingIsReadOnlyAtOpen) {
 
 TEST_F(DovrelLoggerTest, TextsAreWrittenAsPostedAndReadBackByteForByte) {
     setLogging(true);
-    const std::string utf8 = "File shredded successfully: /home/u/Gr\xC3\xB6\xC3\x9F" "e \xE3\x83\x95 \xF0\x9F\x97\x91";
+    const std::string utf8 =
+        "File shredded successfully: /home/u/Gr\xC3\xB6\xC3\x9F"
+        "e \xE3\x83\x95 \xF0\x9F\x97\x91";
     open();
     log(utf8);
     log("ends in a line feed\n");
@@ -275,8 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"OpenLog", ShowSetup::OpenLogAndFile, false, [] { return line("Log opened") + line("x"); }},
         ShowCase{"File", ShowSetup::File, false, [] { return line("older"); }},
         ShowCase{"NoFileLoggingOn", ShowSetup::NoFile, true, [] { return std::string("The log is empty."); }},
-        ShowCase{"NoFileLoggingOff", ShowSetup::NoFile, false,
-                 [] { return std::string("Logging is not enabled.\nYou can enable it in the Preferences."); }},
+        ShowCase{
+            "NoFileLoggingOff", ShowSetup::NoFile, false,
+            [] { return std::string("Logging is not enabled.\nYou can enable it in the Preferences."); }},
         // What cannot be read as a UTF-8 file leaves the view as it was.
         ShowCase{"Latin1File", ShowSetup::Latin1File, true, [] { return std::string("before"); }},
         ShowCase{"LinkToLog", ShowSetup::LinkToLog, true, [] { return std::string("before"); }},

@@ -1,6 +1,6 @@
-#include "log/LogFilePath.h"
-
 #include <gtest/gtest.h>
+
+#include "log/LogFilePath.h"
 
 namespace korvane {
 namespace {
@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"StateHome", "/x/state", "/home/u", "/x/state/Korvane X/Korvane X Log.txt"},
         PathCase{"StateHomeWithSlash", "/x/state/", "/home/u", "/x/state/Korvane X/Korvane X Log.txt"},
         PathCase{"DefaultUnderHome", "", "/home/u", "/home/u/.local/state/Korvane X/Korvane X Log.txt"},
-        PathCase{"RelativeStateHomeIgnored", "state", "/home/u", "/home/u/.local/state/Korvane X/Korvane X Log.txt"},
+        PathCase{"RelativeStateHomeIgnored", "state", "/home/u",
+                 "/home/u/.local/state/Korvane X/Korvane X Log.txt"},
         PathCase{"HomeWithSlash", "", "/home/u/", "/home/u/.local/state/Korvane X/Korvane X Log.txt"},
         PathCase{"RootHome", "", "/", "/.local/state/Korvane X/Korvane X Log.txt"},
         PathCase{"NoHome", "", "", std::nullopt}, PathCase{"RelativeHome", "rel", "u", std::nullopt}),

@@ -1,15 +1,15 @@
-#include "log/LogFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "LogTestSupport.h"
+#include "log/LogFile.h"
 #include "support/TempDir.h"
 
 namespace korvane {
@@ -22,7 +22,8 @@ using test::writeFile;
 
 const std::string kText =
     "2024-03-05 14:07:09 +0100 Log opened\r\n"
-    "2024-03-05 14:07:09 +0100 File shredded successfully: /home/u/Gr\xC3\xB6\xC3\x9F" "e \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB \xF0\x9F\x97\x91\r\n"
+    "2024-03-05 14:07:09 +0100 File shredded successfully: /home/u/Gr\xC3\xB6\xC3\x9F"
+    "e \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB \xF0\x9F\x97\x91\r\n"
     "2024-03-05 14:07:09 +0100 ends in a line feed\n\r\n"
     "2024-03-05 14:07:09 +0100 Log closed\r\n";
 
@@ -30,6 +31,13 @@ std::set<std::string> namesIn(const std::string& dir) {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
+}
+
+std::string writeCaseName(const ::testing::TestParamInfo<std::tuple<TempFileKind, mode_t>>& row) {
+    const bool anonymous = std::get<0>(row.param) == TempFileKind::Anonymous;
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%03o", std::get<1>(row.param));
+    return std::string(anonymous ? "Anonymous" : "Named") + "_umask" + mask;
 }
 
 class LogFileWrite : public ::testing::TestWithParam<std::tuple<TempFileKind, mode_t>> {
@@ -94,11 +102,18 @@ TEST_P(LogFileWrite, FolderInTheWayIsLeftAloneAndNothingIsLeftBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LogFileWrite,
                          ::testing::Combine(::testing::Values(TempFileKind::Anonymous, TempFileKind::Named),
-                                            ::testing::Values(mode_t{022}, mode_t{0}, mode_t{0277})));
+                                            ::testing::Values(mode_t{022}, mode_t{0}, mode_t{0277})),
+                         writeCaseName);
 
 // What may sit at the log's name besides an old log of ours: none of it is followed, opened
 // for writing or shredded; the name alone is removed and the new log takes it.
 enum class InTheWay { SymlinkToFile, SymlinkToFolder, DanglingSymlink, HardLinkedFile, Fifo };
+
+std::string inTheWayName(const ::testing::TestParamInfo<InTheWay>& row) {
+    constexpr const char* kNames[] = {"SymlinkToFile", "SymlinkToFolder", "DanglingSymlink", "HardLinkedFile",
+                                      "Fifo"};
+    return kNames[static_cast<int>(row.param)];
+}
 
 class LogFileInTheWay : public ::testing::TestWithParam<InTheWay> {
 protected:
@@ -127,8 +142,9 @@ TEST_P(LogFileInTheWay, IsNotFollowedNorShredded) {
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
             break;
     }
-    EXPECT_EQ(readLogFile(path).state, GetParam() == InTheWay::HardLinkedFile ? LogFileText::State::Read
-                                                                               : LogFileText::State::Unreadable);
+    EXPECT_EQ(readLogFile(path).state, GetParam() == InTheWay::HardLinkedFile
+                                           ? LogFileText::State::Read
+                                           : LogFileText::State::Unreadable);
 
     ASSERT_TRUE(destroyLogFile(path, shredder.shredder()).ok());
     EXPECT_FALSE(test::exists(path));
@@ -143,7 +159,9 @@ TEST_P(LogFileInTheWay, IsNotFollowedNorShredded) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFileInTheWay,
                          ::testing::Values(InTheWay::SymlinkToFile, InTheWay::SymlinkToFolder,
-                                           InTheWay::DanglingSymlink, InTheWay::HardLinkedFile, InTheWay::Fifo));
+                                           InTheWay::DanglingSymlink, InTheWay::HardLinkedFile,
+                                           InTheWay::Fifo),
+                         inTheWayName);
 
 TEST(LogFileDestroy, OverwritesAnOnlyNameThenRemovesIt) {
     test::TempDir dir;
@@ -181,13 +199,16 @@ TEST_P(LogFileRead, SaysWhatIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogFileRead,
-    ::testing::Values(
-        ReadCase{"Nothing", [](const std::string&) {}, LogFileText::State::Missing},
-        ReadCase{"EmptyFile", [](const std::string& p) { writeFile(p, ""); }, LogFileText::State::Read},
-        ReadCase{"Latin1", [](const std::string& p) { writeFile(p, "caf\xE9\r\n"); }, LogFileText::State::Unreadable},
-        ReadCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, LogFileText::State::Unreadable},
-        // A FIFO must neither block the main thread nor be opened at all.
-        ReadCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, LogFileText::State::Unreadable}),
+    ::testing::Values(ReadCase{"Nothing", [](const std::string&) {}, LogFileText::State::Missing},
+                      ReadCase{"EmptyFile", [](const std::string& p) { writeFile(p, ""); },
+                               LogFileText::State::Read},
+                      ReadCase{"Latin1", [](const std::string& p) { writeFile(p, "caf\xE9\r\n"); },
+                               LogFileText::State::Unreadable},
+                      ReadCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); },
+                               LogFileText::State::Unreadable},
+                      // A FIFO must neither block the main thread nor be opened at all.
+                      ReadCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); },
+                               LogFileText::State::Unreadable}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LogFileRead, PathThroughAMissingFolderOrAFileIsMissing) {

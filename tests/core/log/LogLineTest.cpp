@@ -1,11 +1,10 @@
-#include "log/LogLine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "log/LogLine.h"
 #include "log/Utf8Text.h"
 
 namespace korvane {
@@ -92,14 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Text,
     ::testing::Values(Utf8Case{"Empty", "", true, ""},
                       Utf8Case{"Ascii", "plain /path.txt", true, "plain /path.txt"},
-                      Utf8Case{"TwoThreeFourBytes", "Gr\xC3\xB6\xC3\x9F" "e \xE3\x83\x95 \xF0\x9F\x97\x91", true,
-                               "Gr\xC3\xB6\xC3\x9F" "e \xE3\x83\x95 \xF0\x9F\x97\x91"},
+                      Utf8Case{"TwoThreeFourBytes",
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e \xE3\x83\x95 \xF0\x9F\x97\x91",
+                               true,
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e \xE3\x83\x95 \xF0\x9F\x97\x91"},
                       Utf8Case{"Limits", "\x7F\xC2\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true,
                                "\x7F\xC2\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
                       Utf8Case{"Latin1Name", "caf\xE9.txt", false, "caf" + kFFFD + ".txt"},
                       Utf8Case{"StrayContinuation", "a\x80z", false, "a" + kFFFD + "z"},
                       Utf8Case{"Truncated", "a\xE3\x83", false, "a" + kFFFD + kFFFD},
-                      Utf8Case{"Overlong", "\xC0\xAF\xE0\x80\xAF", false, kFFFD + kFFFD + kFFFD + kFFFD + kFFFD},
+                      Utf8Case{"Overlong", "\xC0\xAF\xE0\x80\xAF", false,
+                               kFFFD + kFFFD + kFFFD + kFFFD + kFFFD},
                       Utf8Case{"Surrogate", "\xED\xA0\x80", false, kFFFD + kFFFD + kFFFD},
                       Utf8Case{"AboveMax", "\xF4\x90\x80\x80", false, kFFFD + kFFFD + kFFFD + kFFFD},
                       Utf8Case{"Fe", "\xFE", false, kFFFD}),

@@ -45,7 +45,8 @@ private:
             std::lock_guard l(m_);
             calls_.push_back({path, regular});
         }
-        const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Non-blocking: handed a FIFO by mistake, the fake must fail, not hang.
+        const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd || ::fstat(fd.get(), &st) != 0) return;
         const std::string zeros(static_cast<std::size_t>(st.st_size), '\0');
         if (::pwrite(fd.get(), zeros.data(), zeros.size(), 0) < 0) return;
