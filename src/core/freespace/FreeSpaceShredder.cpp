@@ -16,6 +16,11 @@ namespace {
 
 std::string fillFileName(int index) { return "FreeSpace." + std::to_string(index); }
 
+bool isOwnFolder(const std::string& path) {
+    const auto st = statNoFollow(path);
+    return st && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
+}
+
 }  // namespace
 
 std::int64_t freeBytesAt(const std::string& path) {
@@ -40,9 +45,10 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
     engine_.setFreeSpaceFile(folder);
 
     // The folder is made in the entry itself only, never with missing parents, and an existing
-    // one is used only when it is a real folder: a link planted under that name must not send
-    // the fill files to another place.
-    if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && isRealDirectory(folder))) {
+    // one is used only when it is a real folder of ours: a link planted under that name must not
+    // send the fill files elsewhere, and in a shared folder such as /tmp another user's folder of
+    // that name is not ours to fill.
+    if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && isOwnFolder(folder))) {
         engine_.showAlertOnMainThread(
             run, EngineAlert{"No Access",
                              "You do not have permission (perhaps this is a read only volume) to shred free space "
