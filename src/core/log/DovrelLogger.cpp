@@ -18,6 +18,14 @@ struct DovrelLogger::Shared {
     std::optional<std::string> mLogBuffer;  // present exactly while a log is open
     bool updateQueued = false;
     std::optional<std::string> pendingText;  // nullopt: the open log's text
+
+    // Called under the mutex, in the same step as the change it shows, so that a request can
+    // never overtake the one made by a later change (a line's request must not replace the
+    // final text of a log that closed after it). True when an update must be posted.
+    bool requestView(std::optional<std::string> fixedText) {
+        pendingText = std::move(fixedText);
+        return !std::exchange(updateQueued, true);
+    }
 };
 
 DovrelLogger::DovrelLogger(LoggerDependencies deps)
@@ -56,13 +64,15 @@ void DovrelLogger::dovrelLoggerOpenNotification(const Notification&) {
 }
 
 void DovrelLogger::dovrelLoggerLogNotification(const Notification& note) {
+    bool postUpdate = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->mLogBuffer) return;
         // Stamped under the lock, so the stamps of lines from several threads never go back.
         appendLogLine(*shared_->mLogBuffer, deps_.clock(), note.object.value_or(""));
+        postUpdate = shared_->requestView(std::nullopt);
     }
-    requestViewText(std::nullopt);
+    if (postUpdate) postViewUpdate();
 }
 
 void DovrelLogger::dovrelLoggerCloseNotification(const Notification&) {
@@ -81,23 +91,39 @@ void DovrelLogger::dovrelLoggerFlushNotification(const Notification& note) {
     // The closing line and the end of the log are one step, so nothing posted meanwhile by
     // another thread lands in a log that is already written, or in none.
     std::string text;
+    bool postUpdate = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->mLogBuffer) return;  // only a flush ends a log, and flushes take turns
         appendLogLine(*shared_->mLogBuffer, deps_.clock(), note.object.value_or(""));
         text = std::move(*shared_->mLogBuffer);
         shared_->mLogBuffer.reset();
+        postUpdate = shared_->requestView(text);
     }
-    requestViewText(text);
+    if (postUpdate) postViewUpdate();
     if (!path.empty()) (void)writeLogFile(path, text, deps_.shredder);
 }
 
 void DovrelLogger::showLog() {
-    std::optional<std::string> shown;
-    if (isOpen()) {
-        shown = std::nullopt;  // the open log's text, taken when the view is updated
-    } else if (deps_.logFilePath.empty()) {
-        shown = deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+    bool open = false;
+    bool postUpdate = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        open = shared_->mLogBuffer.has_value();
+        // The open log's text, taken when the view is updated.
+        if (open) postUpdate = shared_->requestView(std::nullopt);
+    }
+    if (open) {
+        if (postUpdate) postViewUpdate();
+        return;
+    }
+
+    const auto settingText = [&] {
+        return deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+    };
+    std::string shown;
+    if (deps_.logFilePath.empty()) {
+        shown = settingText();
     } else {
         LogFileText fileBuffer = readLogFile(deps_.logFilePath);
         switch (fileBuffer.state) {
@@ -107,37 +133,40 @@ void DovrelLogger::showLog() {
             case LogFileText::State::Unreadable:
                 return;  // the view keeps what it shows
             case LogFileText::State::Missing:
-                shown =
-                    deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+                shown = settingText();
                 break;
         }
     }
     requestViewText(std::move(shown));
 }
 
-void DovrelLogger::requestViewText(std::optional<std::string> fixedText) {
+void DovrelLogger::requestViewText(std::string text) {
+    bool postUpdate = false;
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->pendingText = std::move(fixedText);
-        if (std::exchange(shared_->updateQueued, true)) return;
+        postUpdate = shared_->requestView(std::move(text));
     }
-    deps_.mainThread.post([shared = shared_] { updateView(shared); });
+    if (postUpdate) postViewUpdate();
 }
 
-void DovrelLogger::updateView(const std::shared_ptr<Shared>& shared) {
+void DovrelLogger::postViewUpdate() {
+    deps_.mainThread.post([shared = shared_] { updateView(*shared); });
+}
+
+void DovrelLogger::updateView(Shared& shared) {
     std::string text;
     {
-        std::lock_guard lock(shared->mutex);
-        shared->updateQueued = false;
-        if (shared->pendingText)
-            text = std::move(*shared->pendingText);
-        else if (shared->mLogBuffer)
-            text = *shared->mLogBuffer;
+        std::lock_guard lock(shared.mutex);
+        shared.updateQueued = false;
+        if (shared.pendingText)
+            text = std::move(*shared.pendingText);
+        else if (shared.mLogBuffer)
+            text = *shared.mLogBuffer;
         else
             return;
-        shared->pendingText.reset();
+        shared.pendingText.reset();
     }
-    shared->view.setText(std::move(text));
+    shared.view.setText(std::move(text));
 }
 
 }  // namespace korvane

@@ -62,9 +62,9 @@ public:
 
 private:
     struct Shared;
-    // The view is to show fixedText, or the open log's text as it stands when nullopt.
-    void requestViewText(std::optional<std::string> fixedText);
-    static void updateView(const std::shared_ptr<Shared>& shared);
+    void requestViewText(std::string text);
+    void postViewUpdate();
+    static void updateView(Shared& shared);
     void post(std::string name, std::optional<std::string> object);
 
     LoggerDependencies deps_;
