@@ -68,7 +68,7 @@ private:
     void post(std::string name, std::optional<std::string> object);
 
     LoggerDependencies deps_;
-    // Reached by queued view updates too, so they stay valid whatever outlives what.
+    // Shared with queued view updates, so one still waiting when the logger goes stays valid.
     std::shared_ptr<Shared> shared_;
     // Closes one at a time: a second close must not destroy the file the first just wrote.
     std::mutex flushMutex_;
