@@ -2,8 +2,8 @@
 // Keeps the machine from going to sleep when idle for exactly as long as the object lives.
 //
 // systemd-logind is asked first, on the system bus: Inhibit("idle:sleep", ..., "block") answers
-// with a descriptor, and the lock holds until every copy of it is closed, so it goes with this
-// object even if the process dies. Where logind refuses (no system bus, or a process outside a
+// with a descriptor, and the lock holds until every copy of it is closed: this object holds the
+// only one, and the lock also ends should the process die. Where logind refuses (no system bus, or a process outside a
 // local session that polkit turns away), the desktop's screen saver service on the session bus
 // is asked instead (org.freedesktop.ScreenSaver, as KDE Plasma, Xfce and others offer it).
 //

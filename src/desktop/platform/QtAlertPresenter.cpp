@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <mutex>
@@ -56,6 +57,7 @@ std::optional<int> AlertAnswers::takeNext() {
 QtAlertPresenter::QtAlertPresenter(QWidget* window) : window_(window) {}
 
 int QtAlertPresenter::runAlert(const EngineAlert& alert) {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (auto answer = AlertAnswers::takeNext()) return *answer;
     auto box = makeAlertBox(alert, window_.data());
     box->setWindowModality(Qt::ApplicationModal);

@@ -17,7 +17,8 @@ class QtMainThread final : public QObject, public MainThread {
     Q_OBJECT
 
 public:
-    // Made on the main thread (the QCoreApplication's); follows its aboutToQuit.
+    // Made on the main thread (the QCoreApplication's); follows its aboutToQuit. It must outlive
+    // every worker that may still post or invoke.
     explicit QtMainThread(QObject* parent = nullptr);
     ~QtMainThread() override;  // begins the shutdown: no waiter outlives the dispatcher
 

@@ -2,6 +2,7 @@
 #include <poll.h>
 
 #include <QDBusConnectionInterface>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +24,35 @@ bool endOfFile(int readEnd, int timeoutMs) {
     pollfd p{readEnd, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLHUP);
 }
+
+// Qt's warnings while a test runs: asking a bus that is not connected makes Qt warn.
+class QtWarnings {
+public:
+    QtWarnings() {
+        current_ = this;
+        previous_ =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                QtWarnings* self = current_;
+                if (!self || type == QtDebugMsg || type == QtInfoMsg) return;
+                std::lock_guard lock(self->mutex_);
+                self->messages_.push_back(text.toStdString());
+            });
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    static inline std::atomic<QtWarnings*> current_{nullptr};
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
 
 struct ConsoleLines {
     std::mutex mutex;
@@ -142,6 +172,25 @@ TEST_F(KSPowerAssertionTest, ABusWithoutEitherServiceRefusesInOneConsoleLine) {
     EXPECT_EQ(lines[0].find('\n'), std::string::npos);
     EXPECT_NE(error.message.find("logind"), std::string::npos);
     EXPECT_EQ(error.code, static_cast<int>(QDBusError::ServiceUnknown));
+}
+
+// The application's own buses, first asked for on a worker thread as a shredding run does:
+// the system bus is the private one here (the only test of this program that opens Qt's
+// process-wide system bus), the session bus refuses.
+TEST_F(KSPowerAssertionTest, TheStandardBusesServeAWorkerThread) {
+    exportLogind(logind);
+    ASSERT_TRUE(qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8()));
+    QtWarnings warnings;
+    std::thread([&] {
+        auto assertion = KSPowerAssertion::initWithType("PreventUserIdleSystemSleep", kName, nullptr,
+                                                        PowerAssertionBuses::standard(), console.sink());
+        EXPECT_NE(assertion, nullptr);
+    }).join();
+    qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_EQ(logind.calls().size(), 1u);
+    EXPECT_TRUE(endOfFile(logind.lockReadEnd(), 5000));
+    EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
+    EXPECT_TRUE(console.taken().empty());
 }
 
 // No test bus here: the connections lead nowhere, as on a machine without a system bus and a
