@@ -1,7 +1,10 @@
 #include "support/PrivateBus.h"
 
+#include <sys/prctl.h>
+
 #include <QStandardPaths>
 #include <atomic>
+#include <csignal>
 
 #include "support/TempDir.h"
 
@@ -39,6 +42,8 @@ PrivateBus::PrivateBus(const std::string& folder) {
                           QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
                           QStringLiteral("--print-address")});
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Should the test process die, the daemon goes with it rather than outliving the run.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start();
     if (!daemon_.waitForStarted(10000)) {
         error_ = "dbus-daemon did not start: " + daemon_.errorString().toStdString();
