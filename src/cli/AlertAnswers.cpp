@@ -1,0 +1,91 @@
+#include "cli/AlertAnswers.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace korvane::cli {
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int> answerTitled(const std::vector<AlertButton>& buttons, std::string_view title) {
+    for (const auto& b : buttons)
+        if (b.title == title) return b.answer;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<AlertButton> alertButtons(const EngineAlert& alert) {
+    std::vector<AlertButton> buttons;
+    if (!alert.ok.empty()) buttons.push_back({alert.ok, kAlertOk});
+    if (!alert.cancel.empty()) buttons.push_back({alert.cancel, kAlertCancel});
+    if (!alert.other.empty()) buttons.push_back({alert.other, kAlertOther});
+    // An alert without any button is still answered, as the windows answer it: by its default.
+    if (buttons.empty()) buttons.push_back({"OK", kAlertOk});
+    return buttons;
+}
+
+std::string buttonTitle(const std::vector<AlertButton>& buttons, int answer) {
+    for (const auto& b : buttons)
+        if (b.answer == answer) return b.title;
+    return {};
+}
+
+std::optional<int> answerForTypedLine(const std::vector<AlertButton>& buttons, std::string_view line) {
+    const std::string_view typed = trimmed(line);
+    if (typed.empty()) return buttons.front().answer;
+
+    std::size_t number = 0;
+    const auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
+    if (ec == std::errc() && end == typed.data() + typed.size()) {
+        if (number >= 1 && number <= buttons.size()) return buttons[number - 1].answer;
+        return std::nullopt;
+    }
+
+    const std::string wanted = lowered(typed);
+    const AlertButton* best = nullptr;
+    for (const auto& b : buttons) {
+        const std::string title = lowered(b.title);
+        if (title == wanted) return b.answer;
+        if (title.compare(0, wanted.size(), wanted) == 0 && (!best || b.title.size() < best->title.size()))
+            best = &b;
+    }
+    if (best) return best->answer;
+    return std::nullopt;
+}
+
+int assumedYesAnswer(const std::vector<AlertButton>& buttons) {
+    if (auto all = answerTitled(buttons, "Yes to all")) return *all;
+    if (auto yes = answerTitled(buttons, "Yes")) return *yes;
+    return buttons.front().answer;
+}
+
+int interruptedAnswer(const std::vector<AlertButton>& buttons) {
+    if (auto no = answerTitled(buttons, "No")) return *no;
+    if (auto stop = answerTitled(buttons, "Stop")) return *stop;
+    return buttons.front().answer;
+}
+
+std::string alertText(const EngineAlert& alert) {
+    const auto buttons = alertButtons(alert);
+    std::string text = "== " + alert.title + " ==\n" + alert.message + "\n";
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        text += "  " + std::to_string(i + 1) + ") " + buttons[i].title;
+        if (i == 0 && asksQuestion(buttons)) text += " (default)";
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,38 @@
+#pragma once
+// What the user asked for on the command line: a command, its options and its operands. Only
+// the shape is checked here; whether a path exists or a setting's value is valid is the
+// command's business.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace korvane::cli {
+
+enum class Command { None, Shred, Freespace, Volumes, Settings, Log };
+
+// Exit statuses: everything asked was done; something was refused, skipped or failed; the
+// command line itself was wrong (nothing was done).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNotDone = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommandLine {
+    Command command = Command::None;
+    bool help = false;     // --help: the command's help (the general help without a command)
+    bool version = false;  // --version, without a command
+    bool yes = false;      // --yes: shred, freespace
+    bool reset = false;    // --reset: settings
+    std::vector<std::string> operands;
+};
+
+// The command's name as typed ("shred"), "" for None.
+std::string_view commandName(Command command);
+
+// args are the arguments after the program's name. Options may stand anywhere before "--";
+// everything after "--" is an operand, so a path that begins with "-" can be given.
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace korvane::cli

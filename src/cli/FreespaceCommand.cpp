@@ -1,0 +1,75 @@
+// korvane freespace VOLUME...: free-space shredding of volumes named by mount point or display
+// name, as the windows' volume menu starts it: one run over the volumes' free-space paths.
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "cli/ItemRun.h"
+#include "freespace/FreespacePath.h"
+#include "freespace/MountTable.h"
+#include "freespace/SystemRoots.h"
+#include "freespace/VolumeName.h"
+
+namespace korvane::cli {
+namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+// The free-space path of the volume an operand names, or why there is none.
+Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& volumes) {
+    if (const std::string byName = volumes.directory().pathForDisk(operand); byName != operand) return byName;
+
+    const auto path = realPath(operand);
+    if (!path) return Error{0, "'" + operand + "' is not a mounted volume (korvane volumes lists them)"};
+    for (const OfferedVolume& v : volumes.volumes())
+        if (v.volume.mountPoint == *path || v.freespacePath == *path) return v.freespacePath;
+
+    // A mounted file system that the listing leaves out (a tmpfs, a bind of a folder) may still
+    // be named on purpose by its mount point. The last mount there is the one a path reaches.
+    const SystemRoots roots;
+    auto table = readMountTable(roots.mountInfo);
+    if (!table) return Error{0, "cannot read the mount table: " + table.error().message};
+    const auto& mounts = table.value();
+    const auto mount = std::find_if(mounts.rbegin(), mounts.rend(),
+                                    [&](const MountEntry& m) { return m.mountPoint == *path; });
+    if (mount == mounts.rend()) {
+        return Error{0, "'" + operand + "' is not a mounted volume (korvane volumes lists them)"};
+    }
+    const auto freespacePath = freespacePathFor(*path);
+    if (!freespacePath) {
+        return Error{0, "cannot shred the free space of '" + operand +
+                            "': neither its root nor a folder of yours on it can be written"};
+    }
+    VolumeInfo info;
+    info.mountPoint = *path;
+    info.displayName = volumeDisplayName(*mount, roots);
+    info.fileSystemType = mount->fsType;
+    volumes.add(OfferedVolume{info.displayName, *freespacePath, info});
+    return *freespacePath;
+}
+
+}  // namespace
+
+int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
+    CliSession session(SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
+    std::vector<std::string> list;
+    for (const std::string& operand : line.operands) {
+        auto entry = volumeEntry(operand, session.volumes());
+        if (!entry) return usageError(entry.error().message, Command::Freespace);
+        list.push_back(std::move(entry).value());
+    }
+    return ItemRun(session, interrupts).run(std::move(list));
+}
+
+}  // namespace korvane::cli

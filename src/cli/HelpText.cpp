@@ -1,0 +1,142 @@
+#include "cli/HelpText.h"
+
+namespace korvane::cli {
+namespace {
+
+constexpr const char* kGeneral = R"(Usage: korvane COMMAND [OPTIONS] [ARGUMENTS]
+
+Destroys files, folders and the free space of volumes beyond recovery, with the settings,
+the activity log and the questions of the Korvane X windows.
+
+Commands:
+  shred PATH...        overwrite, rename and remove files and folders
+  freespace VOLUME...  shred the free space of volumes
+  volumes              list the volumes whose free space can be shredded
+  settings             show and change the settings
+  log                  print the activity log
+
+Options:
+  -h, --help           show the help of korvane or of a command
+      --version        show the version
+
+Exit status: 0 when everything asked was done, 1 when an item was refused, declined,
+skipped or failed (or the run was interrupted), 2 when the command line was wrong.
+"korvane COMMAND --help" tells more about each command; see also korvane(1).
+)";
+
+constexpr const char* kShred = R"(Usage: korvane shred [--yes] PATH...
+
+Shreds the items in one run, in order, as the windows' Shred List does: every file is
+overwritten in place with the passes of the settings, every name is replaced by random
+names, and the item is removed. A volume given by its mount point or its name (see
+"korvane volumes") has its free space shredded instead. Symbolic links are shredded as
+links: what they point to is never touched.
+
+The windows' questions are asked here, with their exact texts; press Enter for the default
+button. An item inside, named like or containing a Kestraven folder is refused, and the run
+stops there. Every path is checked first: if one does not exist, nothing is done.
+
+Options:
+  -y, --yes   answer questions that offer "Yes" with "Yes to all" (or "Yes"); other
+              questions take their default
+  -h, --help  show this help
+
+Without --yes, when standard input is not a terminal, every question takes its default
+button: the confirmation's default is "No", so nothing the settings ask to confirm is
+destroyed. The settings ConfirmFiles, ConfirmFolders and ConfirmSSD decide what is asked.
+
+Ctrl-C (or SIGTERM) finishes the item under way and stops before the next; a free-space
+fill under way is cancelled and its files are removed. A second Ctrl-C stops at once.
+
+Exit status: 0 when every item was shredded, 1 when one was refused, declined or failed, or
+the run was interrupted, 2 when the command line was wrong (nothing was done).
+)";
+
+constexpr const char* kFreespace = R"(Usage: korvane freespace [--yes] VOLUME...
+
+Shreds the free space of each volume, in order: the volume is filled with files written
+with the passes of the settings, which are then deleted. A volume is named by its mount
+point or by its name as "korvane volumes" shows it; a mounted file system that the list
+leaves out (a tmpfs, say) may be named by its mount point.
+
+The fill folder "Korvane X FreeSpace" is made in the volume's root when it can be written,
+else in a folder of yours on the volume. The setting ConfirmFreespace decides whether to ask.
+
+Options:
+  -y, --yes   answer the confirmation "Yes"
+  -h, --help  show this help
+
+Ctrl-C (or SIGTERM) cancels the fill as the windows' cancel button does: the fill files
+are removed before korvane ends. A second Ctrl-C stops at once and leaves them.
+
+Exit status: 0 when every volume was done, 1 when one was refused, declined or cancelled,
+2 when the command line was wrong (nothing was done).
+)";
+
+constexpr const char* kVolumes = R"(Usage: korvane volumes
+
+Lists the volumes whose free space can be shredded, as the windows' volume menu offers
+them: name, mount point, free-space path (where the fill folder is made), file-system type,
+free bytes (what an ordinary user can fill), and whether the disk is removable and
+solid-state.
+
+Options:
+  -h, --help  show this help
+)";
+
+constexpr const char* kSettings = R"(Usage: korvane settings
+       korvane settings KEY
+       korvane settings KEY VALUE
+       korvane settings --reset
+
+Shows and changes the twelve settings of the windows' preferences panel, in the same
+settings file ($XDG_CONFIG_HOME/Korvane/Korvane X.ini, by default under ~/.config).
+Without arguments, every setting with its value and meaning; with a KEY, that setting and
+the values it takes; with a KEY and a VALUE, changes it at once. Keys are those of the
+list, in any letter case.
+
+Switches (ActivityLog, ConfirmFreespace, ConfirmFolders, ConfirmFiles, ConfirmSSD,
+DoDSanitize, NSA, DoE, LogFilenames) take yes or no (also true/false, on/off, 1/0).
+NumberOfWrites, OverwritePattern and DoEPattern take a position of their list;
+"korvane settings KEY" lists the positions and what each means.
+
+Options:
+  --reset     put every setting back at its factory default
+  -h, --help  show this help
+
+A key or value that is not valid changes nothing (exit status 2). The windows read the
+settings when they start and write them when they quit.
+)";
+
+constexpr const char* kLog = R"(Usage: korvane log
+
+Prints the activity log: the lines of the last run that was recorded, as the windows'
+log window shows them (the file $XDG_STATE_HOME/Korvane X/Korvane X Log.txt, by default
+under ~/.local/state, with CR LF line ends). The setting ActivityLog decides whether runs
+are recorded.
+
+Options:
+  -h, --help  show this help
+)";
+
+}  // namespace
+
+std::string helpText(Command command) {
+    switch (command) {
+        case Command::Shred:
+            return kShred;
+        case Command::Freespace:
+            return kFreespace;
+        case Command::Volumes:
+            return kVolumes;
+        case Command::Settings:
+            return kSettings;
+        case Command::Log:
+            return kLog;
+        case Command::None:
+            break;
+    }
+    return kGeneral;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,39 @@
+#include "cli/ItemPaths.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/Paths.h"
+
+namespace korvane::cli {
+namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+}  // namespace
+
+std::optional<std::string> absoluteItemPath(const std::string& operand, const std::string& cwd) {
+    if (operand.empty() || (operand.front() != '/' && cwd.empty())) return std::nullopt;
+    const std::string path = standardizedPath(operand.front() == '/' ? operand : cwd + "/" + operand);
+    if (path == "/") return path;
+    const std::string name = lastPathComponent(path);
+    // "." and ".." are folders, never links: the folder they stand for is the item.
+    if (name == "." || name == "..") return realPath(path);
+    auto parent = realPath(parentPath(path));
+    if (!parent) return std::nullopt;
+    return appendPath(*parent, name);
+}
+
+std::string workingFolder() {
+    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+    return cwd ? std::string(cwd.get()) : std::string();
+}
+
+}  // namespace korvane::cli

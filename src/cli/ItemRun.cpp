@@ -1,0 +1,118 @@
+#include "cli/ItemRun.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "platform/Paths.h"
+
+namespace korvane::cli {
+
+// The free-space cancel request is set from the watcher's thread while the fill reads it.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts) : session_(session), interrupts_(interrupts) {
+    session_.progress().setBusyObserver([this] { atItemBoundary(); });
+    session_.progress().setFillObserver([this](bool running) { onFill(running); });
+    NotificationCenter& center = session_.notifications();
+    freespaceObserver_ = ObserverRegistration(
+        center, center.addObserver(kFreespaceNotification, [this](const Notification& n) {
+            // Posted with the entry as the treatment of a volume begins, before anything is
+            // made on it.
+            if (!n.object) return;
+            volumeEntries_.push_back(*n.object);
+            atItemBoundary();
+        }));
+    interrupts_.setHandler([this](int signal, int count) { onInterrupt(signal, count); });
+}
+
+ItemRun::~ItemRun() {
+    interrupts_.setHandler(nullptr);
+    session_.progress().setBusyObserver(nullptr);
+    session_.progress().setFillObserver(nullptr);
+}
+
+void ItemRun::onInterrupt(int signal, int count) {
+    if (count > 1) {
+        session_.err().line("korvane: stopped at once");
+        InterruptWatcher::dieOf(signal);
+    }
+    stopRequested_ = true;
+    bool cancelled = false;
+    {
+        std::lock_guard lock(fillMutex_);
+        if (filling_) {
+            session_.engine().mUserDidCancelFreespace = true;
+            cancelled = true;
+        }
+    }
+    session_.err().line(cancelled ? "korvane: cancelling the free-space fill; its files are being removed "
+                                    "(interrupt again to stop at once and leave them)"
+                                  : "korvane: stopping after the current item (interrupt again to stop at once)");
+}
+
+void ItemRun::onFill(bool running) {
+    std::lock_guard lock(fillMutex_);
+    filling_ = running;
+    if (running && stopRequested_) {
+        // Interrupted between the volume's first step and its fill: the fill cancels at once.
+        session_.engine().mUserDidCancelFreespace = true;
+    } else if (!running) {
+        // The request never outlives the fill: the fork writer would cut the next file short.
+        session_.engine().mUserDidCancelFreespace = false;
+    }
+}
+
+void ItemRun::atItemBoundary() {
+    if (stopRequested_) stopHere();
+}
+
+void ItemRun::stopHere() {
+    session_.progress().finish();
+    if (list_) {
+        for (const std::string& entry : *list_) session_.err().line("korvane: not shredded (interrupted): " + entry);
+    }
+    // As the windows end when they quit during a run: the line, then the log is closed.
+    session_.notifications().post(kLoggerLogNotification, std::string(kQuitLogLine));
+    session_.notifications().post(kLoggerCloseNotification);
+    std::fflush(nullptr);
+    // The driver is in the middle of its loop on this very thread, between two items; nothing
+    // of the next one has been touched, and nothing is left to finish or unwind.
+    ::_exit(kExitNotDone);
+}
+
+bool ItemRun::treatedAsVolume(const std::string& entry) {
+    const auto has = [this](const std::string& e) {
+        return std::find(volumeEntries_.begin(), volumeEntries_.end(), e) != volumeEntries_.end();
+    };
+    return has(entry) || has(session_.volumes().directory().pathForDisk(entry));
+}
+
+int ItemRun::run(std::vector<std::string> list) {
+    const std::vector<std::string> handed = list;
+    list_ = &list;
+    session_.engine().shredDroppedFile(list);
+    list_ = nullptr;
+    session_.progress().finish();
+
+    bool done = !interrupts_.interrupted() && list.empty();
+    for (const AnsweredAlert& alert : session_.alerts().answered()) {
+        // Every alert but a confirmation answered yes tells of something refused or failed.
+        if (!(alert.title == "Confirm" && (alert.answer == "Yes" || alert.answer == "Yes to all"))) done = false;
+    }
+    const std::size_t worked = handed.size() - list.size();
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const std::string& entry = handed[i];
+        if (i >= worked) {
+            session_.err().line("korvane: not shredded (the run stopped before it): " + entry);
+        } else if (!treatedAsVolume(entry) && existsNoFollow(entry)) {
+            session_.err().line("korvane: not shredded: " + entry);
+            done = false;
+        }
+    }
+    return done ? kExitDone : kExitNotDone;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,52 @@
+#pragma once
+// The engine's alerts on a terminal: the exact title, message and buttons on standard error,
+// the answer read from standard input. When nobody can be asked (standard input is no
+// terminal) or --yes was given, the alert is still shown, with the answer it took.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/TerminalOutput.h"
+#include "engine/EnginePorts.h"
+
+namespace korvane::cli {
+
+enum class AnswerMode {
+    Ask,        // questions are asked when standard input is a terminal, else take their default
+    AssumeYes,  // --yes
+};
+
+struct AnsweredAlert {
+    std::string title;
+    std::string answer;  // the button's title
+};
+
+class TerminalAlertPresenter final : public AlertPresenter {
+public:
+    // input: where answers are read (standard input). interruptFd: becomes readable when the
+    // user interrupts; a question then takes interruptedAnswer. -1 for none.
+    TerminalAlertPresenter(TerminalOutput& out, AnswerMode mode, int input, int interruptFd);
+
+    int runAlert(const EngineAlert& alert) override;
+
+    // Every alert shown so far, with its answer.
+    std::vector<AnsweredAlert> answered() const;
+
+private:
+    enum class LineResult { Line, EndOfInput, Interrupted };
+    LineResult readLine(std::string& line);
+    bool interrupted() const;
+
+    TerminalOutput& out_;
+    AnswerMode mode_;
+    int input_;
+    bool inputIsTerminal_;
+    int interruptFd_;
+    std::string pending_;  // typed ahead of the current question
+
+    mutable std::mutex mutex_;
+    std::vector<AnsweredAlert> answered_;
+};
+
+}  // namespace korvane::cli

@@ -1,0 +1,64 @@
+#include "cli/TerminalProgress.h"
+
+namespace korvane::cli {
+namespace {
+
+// A terminal is redrawn often enough to look alive; the fork writer reports every 128 KiB,
+// far more often than anyone can read.
+constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
+constexpr auto kPlainInterval = std::chrono::seconds(1);
+
+}  // namespace
+
+TerminalProgress::TerminalProgress(TerminalOutput& out, std::function<Clock::time_point()> now)
+    : out_(out), now_(std::move(now)) {}
+
+void TerminalProgress::setFields(const DisplayFields& fields) {
+    if (fields.indeterminate && busyObserver_) busyObserver_();
+    fields_ = fields;
+    if (auto done = decimalField(fields.done)) timeLeft_.sample(now_(), *done);
+    show(false);
+}
+
+void TerminalProgress::setLabel(const std::string& text) {
+    const bool changed = text != label_;
+    label_ = text;
+    show(changed);
+}
+
+void TerminalProgress::setCancelFreespaceEnabled(bool enabled) {
+    filling_ = enabled;
+    if (fillObserver_) fillObserver_(enabled);
+}
+
+void TerminalProgress::finish() { out_.clearStatus(); }
+
+void TerminalProgress::show(bool labelChanged) {
+    // Between the steps of an item the windows show an empty label and zero figures: nothing
+    // worth a line.
+    if (label_.empty()) return;
+    const auto now = now_();
+    const bool terminal = out_.isTerminal();
+    const auto interval = terminal ? std::chrono::duration_cast<Clock::duration>(kTerminalInterval)
+                                   : std::chrono::duration_cast<Clock::duration>(kPlainInterval);
+    const bool due = !lastShown_ || now - *lastShown_ >= interval;
+    if (!due && !(terminal && labelChanged)) return;
+
+    const auto done = decimalField(fields_.done);
+    const auto total = decimalField(fields_.total);
+    const auto left = done && total ? timeLeft_.estimate(*done, *total) : std::nullopt;
+    std::string line = progressLine(label_, fields_.indeterminate ? "" : fields_.percent,
+                                    fields_.indeterminate ? std::nullopt : done,
+                                    fields_.indeterminate ? std::nullopt : total, left);
+    if (filling_ && terminal) line += "  (Ctrl-C cancels)";
+    if (line == lastLine_) return;
+    lastShown_ = now;
+    lastLine_ = line;
+    if (terminal) {
+        out_.status(line);
+    } else {
+        out_.line(line);
+    }
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,56 @@
+#pragma once
+// The progress area of the windows, on standard error: the current name, the percentage, the
+// bytes done and the total, and a time left. On a terminal it is one status line redrawn in
+// place; otherwise a plain line now and then (a log of a cron job wants no carriage returns).
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "cli/ProgressText.h"
+#include "cli/TerminalOutput.h"
+#include "engine/EnginePorts.h"
+
+namespace korvane::cli {
+
+class TerminalProgress final : public EngineDisplay {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TerminalProgress(TerminalOutput& out, std::function<Clock::time_point()> now = Clock::now);
+
+    void setFields(const DisplayFields& fields) override;
+    void setLabel(const std::string& text) override;
+    void setYesToAll(bool) override {}
+    void setCancelFreespaceEnabled(bool enabled) override;
+
+    // Told when the run driver puts the display into its busy state, before it is shown: as it
+    // begins to check an item ("Checking for Kestraven") and as it begins to shred its names
+    // ("Shredding filenames"). Nothing of the item has been changed at either moment; the
+    // overwriting of files never sets the busy state.
+    void setBusyObserver(std::function<void()> observer) { busyObserver_ = std::move(observer); }
+    // Told when a free-space fill starts (true) and ends (false): when the windows enable and
+    // disable their cancel button.
+    void setFillObserver(std::function<void(bool)> observer) { fillObserver_ = std::move(observer); }
+
+    // Clears the status line at the end of a run.
+    void finish();
+
+private:
+    void show(bool labelChanged);
+
+    TerminalOutput& out_;
+    std::function<Clock::time_point()> now_;
+    std::function<void()> busyObserver_;
+    std::function<void(bool)> fillObserver_;
+
+    std::string label_;
+    DisplayFields fields_;
+    bool filling_ = false;
+    TimeLeft timeLeft_;
+    std::optional<Clock::time_point> lastShown_;
+    std::string lastLine_;
+};
+
+}  // namespace korvane::cli

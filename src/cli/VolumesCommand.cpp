@@ -1,0 +1,65 @@
+// korvane volumes: the volumes offered for free-space shredding, as the windows' volume menu
+// offers them, with the facts that decide what shredding their free space does.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliVolumeDirectory.h"
+#include "cli/Commands.h"
+#include "cli/TerminalOutput.h"
+#include "freespace/FreeSpaceShredder.h"
+#include "freespace/SolidStateDisk.h"
+
+namespace korvane::cli {
+namespace {
+
+// Columns taken by UTF-8 text, one per character.
+std::size_t columnsOf(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void printTable(std::vector<std::vector<std::string>> rows) {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    std::vector<std::size_t> widths;
+    for (auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (terminal) row[i] = terminalSafe(row[i], false);
+            widths[i] = std::max(widths[i], columnsOf(row[i]));
+        }
+    }
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size()) line += std::string(widths[i] - columnsOf(row[i]) + 2, ' ');
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+int runVolumes(const CommandLine&) {
+    CliVolumeDirectory volumes(systemVolumeLister());
+    std::vector<std::vector<std::string>> rows{
+        {"NAME", "MOUNT POINT", "FREE-SPACE PATH", "TYPE", "FREE BYTES", "REMOVABLE", "SOLID STATE"}};
+    // The console lines of the solid-state test are no news here: the column says it.
+    const ConsoleSink quiet = [](const std::string&) {};
+    for (const OfferedVolume& v : volumes.volumes()) {
+        const bool solidState = pathIsOnSolidStateDisk(v.volume.mountPoint.c_str(), SystemRoots{}, quiet);
+        rows.push_back({v.title, v.volume.mountPoint, v.freespacePath, v.volume.fileSystemType,
+                        std::to_string(freeBytesAt(v.freespacePath)), v.volume.removable ? "yes" : "no",
+                        solidState ? "yes" : "no"});
+    }
+    printTable(rows);
+    return kExitDone;
+}
+
+}  // namespace korvane::cli

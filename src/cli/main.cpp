@@ -1,0 +1,44 @@
+// korvane: the command-line front end of Korvane X.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/HelpText.h"
+#include "cli/InterruptWatcher.h"
+
+int main(int argc, char* argv[]) {
+    using namespace korvane::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parseCommandLine(args);
+    if (!parsed) return usageError(parsed.error().message, Command::None);
+    const CommandLine& line = parsed.value();
+    if (line.help) {
+        std::fputs(helpText(line.command).c_str(), stdout);
+        return kExitDone;
+    }
+    if (line.version) {
+        std::printf("korvane %s\n", versionText());
+        return kExitDone;
+    }
+    switch (line.command) {
+        case Command::Shred:
+        case Command::Freespace: {
+            // First, before any other thread exists: the signals must be blocked in all of them.
+            InterruptWatcher interrupts;
+            return line.command == Command::Shred ? runShred(line, interrupts) : runFreespace(line, interrupts);
+        }
+        case Command::Volumes:
+            return runVolumes(line);
+        case Command::Settings:
+            return runSettings(line);
+        case Command::Log:
+            return runLog(line);
+        case Command::None:
+            break;
+    }
+    return usageError("no command given", Command::None);
+}
