@@ -2,11 +2,14 @@
 // Overwrites the data of files in place with the passes of the overwrite plan. The only code
 // of the engine that writes file data. On Linux a file's data stream is its only fork.
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <string>
 
 #include "engine/FileAccess.h"
 #include "engine/RunState.h"
+#include "platform/UniqueFd.h"
 
 namespace korvane {
 
@@ -32,5 +35,16 @@ private:
     FileAccess& engine_;
     RunState& run_;
 };
+
+// How a fork is opened for overwriting: never through a final symbolic link, and never waiting
+// (a FIFO without a reader fails with ENXIO instead of blocking the run).
+inline constexpr int kForkOpenFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Opens the data of the file at path for overwriting, or gives an invalid descriptor (errno
+// set). Only a regular file with a single name is opened: anything else (a link, folder, FIFO,
+// socket or device node) is never opened at all, and a file whose data is also named elsewhere
+// is left alone. The type is checked again on the open descriptor, so nothing swapped in
+// between the look and the open gets written.
+UniqueFd openForkForWriting(const std::string& path);
 
 }  // namespace korvane

@@ -1,0 +1,222 @@
+#include "engine/ForkWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "engine/OverwritePlan.h"
+#include "engine/Progress.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::int64_t kChunk = static_cast<std::int64_t>(kChunkSize);
+// After a refused write the fork goes on in small pieces, so that a nearly full volume is
+// filled to its last free block and a bad spot costs little.
+constexpr std::size_t kFallbackChunk = 2048;
+// Chunks are written in groups, pass by pass, with one flush per pass of the group: every pass
+// still reaches the disk before the next pass over the same bytes, without a cache flush per
+// 128 KiB (which costs milliseconds each on real disks).
+constexpr std::int64_t kGroupBytes = 16 * 1024 * 1024;
+
+constexpr std::string_view kFreeSpaceName = "Korvane X FreeSpace";
+constexpr std::string_view kFreeSpaceCompanionName = "._Korvane X FreeSpace";
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string lastComponent(const std::string& path) {
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const auto slash = p.rfind('/');
+    return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+std::string parentFolder(const std::string& path) {
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const auto slash = p.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(p.substr(0, slash));
+}
+
+// The whole allocation of the file, not only its logical end: blocks kept past the end (for
+// example preallocated ones) hold old data too.
+std::int64_t forkSizeOf(const struct stat& st) {
+    const auto logical = static_cast<std::int64_t>(st.st_size);
+    const auto physical = static_cast<std::int64_t>(st.st_blocks) * 512;
+    return std::max(logical, physical);
+}
+
+bool isSingleNamedRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Writes all n bytes at offset; 0 or the errno of the write that stopped it.
+int writeAt(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (w == 0) return EIO;  // no progress: treat as refused rather than spin
+        done += static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+// Hands the pass to the disk, then lets the kernel drop the now clean pages, so the overwritten
+// content does not linger in memory. Results are ignored: there is nothing to do about them.
+void flushRange(int fd, std::int64_t from, std::int64_t to) {
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+}
+
+// One chunk of a group: where it lies, how many bytes each of its passes writes, and how many of
+// its passes are written.
+struct Chunk {
+    std::int64_t position = 0;
+    std::size_t size = kChunkSize;
+    std::int64_t passes = 0;
+    std::int64_t written = 0;
+};
+
+}  // namespace
+
+UniqueFd openForkForWriting(const std::string& path) {
+    // Looked at without following a link first, so that a device node, FIFO or socket is never
+    // opened at all: opening some devices has effects of its own.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0) return UniqueFd();
+    if (!isSingleNamedRegularFile(before)) {
+        errno = S_ISREG(before.st_mode) ? EMLINK : EINVAL;
+        return UniqueFd();
+    }
+    UniqueFd fd(::open(path.c_str(), kForkOpenFlags));
+    if (!fd) return fd;
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0) return UniqueFd();
+    if (!isSingleNamedRegularFile(after) || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+        errno = EINVAL;  // something else took the name between the look and the open
+        return UniqueFd();
+    }
+    return fd;
+}
+
+std::int64_t ForkWriter::forksSize(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return forkSizeOf(st);
+}
+
+void ForkWriter::shredForks(const std::string& path, bool showProgress) {
+    // A file's data stream is its only fork, so the fill object's "first fork only" is a given.
+    const bool fillObject = endsWith(path, kFreeSpaceName);
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !isSingleNamedRegularFile(st)) return;
+    std::int64_t size = forkSizeOf(st);
+    if (fillObject && !endsWith(path, kFreeSpaceCompanionName)) size = engine_.mFreeSpaceSize.load();
+    if (size <= 0) return;
+
+    const UniqueFd fork = openForkForWriting(path);
+    if (!fork) return;
+
+    if (showProgress) {
+        if (fillObject) {
+            if (auto title = engine_.volumes().getDiskMenuItem(parentFolder(path)))
+                postProgressLabel(engine_, std::move(*title));
+        } else {
+            postProgressLabel(engine_, lastComponent(path));
+        }
+    }
+    shredFork(fork.get(), size, showProgress);
+}
+
+void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
+    PatternBuffer& buffer = *run_.buffer;
+    OverwritePlan plan(engine_.preferences(), engine_.random(), buffer);
+    plan.startFork();
+
+    // The writing runs one whole chunk past the last chunk that holds data.
+    std::int64_t remaining = size > std::numeric_limits<std::int64_t>::max() - kChunk
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : size + kChunk;
+    std::int64_t position = 0;
+    std::size_t chunkSize = kChunkSize;
+    int fallbackResult = 0;
+
+    std::vector<Chunk> group;
+    group.reserve(static_cast<std::size_t>(kGroupBytes) / kFallbackChunk);
+
+    bool failedInGroup = false;
+    const auto writePass = [&](Chunk& c) {
+        plan.beforePass(c.passes - c.written);
+        if (writeAt(fork, buffer.data(), c.size, c.position) != 0) {
+            // One retry of a small piece at the same place; small pieces from then on.
+            fallbackResult = writeAt(fork, buffer.data(), kFallbackChunk, c.position);
+            c.size = kFallbackChunk;
+            chunkSize = kFallbackChunk;
+            failedInGroup = true;
+        }
+        plan.afterPass();
+        ++c.written;
+    };
+
+    bool more = true;
+    while (more) {
+        group.clear();
+        failedInGroup = false;
+        const std::size_t groupLimit = static_cast<std::size_t>(kGroupBytes) / chunkSize;
+
+        // Each chunk: its pass count, its accounting and progress, and its first pass.
+        bool open = true;
+        while (open) {
+            Chunk c{position, chunkSize, plan.chunkPassCount(), 0};
+            const auto step = static_cast<std::int64_t>(chunkSize);
+            if (remaining - step >= 0) {
+                remaining -= step;
+                if (showProgress) run_.mDeepShreddedSize += step;
+            } else {
+                // Takes back the part of the first chunk that was counted in advance.
+                if (showProgress) run_.mDeepShreddedSize += remaining - step;
+                remaining = 0;
+            }
+            if (showProgress) korvane::showProgress(engine_, progressRecordOf(run_));
+
+            group.push_back(c);
+            if (c.passes > 0) writePass(group.back());
+            position += static_cast<std::int64_t>(group.back().size);
+
+            open = remaining > 0 && !failedInGroup && !engine_.mUserDidCancelFreespace.load() &&
+                   group.size() < groupLimit;
+        }
+        const std::int64_t from = group.front().position;
+        const std::int64_t to = group.back().position + static_cast<std::int64_t>(kChunkSize);
+        flushRange(fork, from, to);
+
+        // The further passes, a whole group at a time.
+        for (bool wrote = true; wrote;) {
+            wrote = false;
+            for (Chunk& c : group) {
+                if (c.written >= c.passes) continue;
+                writePass(c);
+                wrote = true;
+            }
+            if (wrote) flushRange(fork, from, to);
+        }
+
+        more = fallbackResult == 0 && !engine_.mUserDidCancelFreespace.load() && remaining > 0;
+    }
+}
+
+}  // namespace korvane
