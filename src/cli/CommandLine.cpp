@@ -70,6 +70,11 @@ std::string_view commandName(Command command) {
     return specOf(command).name;
 }
 
+Command commandNamed(std::string_view name) {
+    const CommandSpec* spec = specNamed(name);
+    return spec ? spec->command : Command::None;
+}
+
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usage("no command given");
     const CommandSpec* spec = specNamed(args.front());

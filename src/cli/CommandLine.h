@@ -30,6 +30,8 @@ struct CommandLine {
 
 // The command's name as typed ("shred"), "" for None.
 std::string_view commandName(Command command);
+// The command of that name; None when there is none.
+Command commandNamed(std::string_view name);
 
 // args are the arguments after the program's name. Options may stand anywhere before "--";
 // everything after "--" is an operand, so a path that begins with "-" can be given.

@@ -46,10 +46,12 @@ void TerminalProgress::show(bool labelChanged) {
 
     const auto done = decimalField(fields_.done);
     const auto total = decimalField(fields_.total);
-    const auto left = done && total ? timeLeft_.estimate(*done, *total) : std::nullopt;
-    std::string line = progressLine(label_, fields_.indeterminate ? "" : fields_.percent,
-                                    fields_.indeterminate ? std::nullopt : done,
-                                    fields_.indeterminate ? std::nullopt : total, left);
+    // The busy state has no figures, and the idle state's zeros (shown between an item's steps)
+    // are none either.
+    const bool figures = !fields_.indeterminate && (done.value_or(0) > 0 || total.value_or(0) > 0);
+    const auto left = figures && done && total ? timeLeft_.estimate(*done, *total) : std::nullopt;
+    std::string line = figures ? progressLine(label_, fields_.percent, done, total, left)
+                               : progressLine(label_, "", std::nullopt, std::nullopt, std::nullopt);
     if (filling_ && terminal) line += "  (Ctrl-C cancels)";
     if (line == lastLine_) return;
     lastShown_ = now;

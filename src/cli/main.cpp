@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     using namespace korvane::cli;
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = parseCommandLine(args);
-    if (!parsed) return usageError(parsed.error().message, Command::None);
+    if (!parsed) return usageError(parsed.error().message, args.empty() ? Command::None : commandNamed(args.front()));
     const CommandLine& line = parsed.value();
     if (line.help) {
         std::fputs(helpText(line.command).c_str(), stdout);

@@ -1,0 +1,81 @@
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::cli {
+namespace {
+
+struct LineCase {
+    std::vector<std::string> args;
+    bool ok;
+    Command command = Command::None;
+    bool help = false;
+    bool yes = false;
+    bool reset = false;
+    std::vector<std::string> operands = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) {
+    for (const auto& a : c.args) os << '[' << a << ']';
+    return os;
+}
+
+class CommandLineTable : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTable, ParsesOrRefuses) {
+    const LineCase& c = GetParam();
+    const auto parsed = parseCommandLine(c.args);
+    ASSERT_EQ(parsed.ok(), c.ok) << (parsed.ok() ? std::string("accepted") : parsed.error().message);
+    if (!c.ok) {
+        EXPECT_FALSE(parsed.error().message.empty());
+        return;
+    }
+    const CommandLine& line = parsed.value();
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.yes, c.yes);
+    EXPECT_EQ(line.reset, c.reset);
+    EXPECT_EQ(line.operands, c.operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTable,
+    ::testing::Values(
+        LineCase{{}, false},
+        LineCase{{"frobnicate"}, false},
+        LineCase{{"--bogus"}, false},
+        LineCase{{"--help"}, true, Command::None, true},
+        LineCase{{"help", "shred"}, true, Command::Shred, true},
+        LineCase{{"help", "nothing"}, false},
+        LineCase{{"shred"}, false},
+        LineCase{{"shred", "a", "b"}, true, Command::Shred, false, false, false, {"a", "b"}},
+        // Options anywhere before "--"; after it, everything is a path.
+        LineCase{{"shred", "a", "--yes", "b"}, true, Command::Shred, false, true, false, {"a", "b"}},
+        LineCase{{"shred", "-y", "--", "-a", "--yes"}, true, Command::Shred, false, true, false, {"-a", "--yes"}},
+        LineCase{{"shred", "-"}, true, Command::Shred, false, false, false, {"-"}},
+        LineCase{{"shred", "--reset", "a"}, false},
+        LineCase{{"shred", "-f", "a"}, false},
+        LineCase{{"shred", ""}, false},
+        LineCase{{"shred", "--help"}, true, Command::Shred, true},
+        LineCase{{"freespace"}, false},
+        LineCase{{"freespace", "--yes", "Root"}, true, Command::Freespace, false, true, false, {"Root"}},
+        LineCase{{"volumes"}, true, Command::Volumes},
+        LineCase{{"volumes", "x"}, false},
+        LineCase{{"volumes", "--yes"}, false},
+        LineCase{{"settings"}, true, Command::Settings},
+        LineCase{{"settings", "NSA", "yes"}, true, Command::Settings, false, false, false, {"NSA", "yes"}},
+        LineCase{{"settings", "NSA", "yes", "no"}, false},
+        LineCase{{"settings", "--reset"}, true, Command::Settings, false, false, true},
+        LineCase{{"settings", "--reset", "NSA"}, false},
+        LineCase{{"settings", "--", "-1"}, true, Command::Settings, false, false, false, {"-1"}},
+        LineCase{{"log"}, true, Command::Log},
+        LineCase{{"log", "--help"}, true, Command::Log, true},
+        LineCase{{"log", "old"}, false}));
+
+TEST(CommandLine, VersionStandsAlone) {
+    EXPECT_TRUE(parseCommandLine({"--version"}).value().version);
+    EXPECT_FALSE(parseCommandLine({"--version", "shred"}).ok());
+}
+
+}  // namespace
+}  // namespace korvane::cli

@@ -1,0 +1,95 @@
+// The command line's shape (help, usage errors), the volume list and the log, run as a user
+// runs them.
+
+#include <gtest/gtest.h>
+
+#include "KorvaneProcess.h"
+#include "log/DovrelLogger.h"
+
+namespace korvane::test {
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string outStart;  // for help: the start of standard output
+    std::string errText;   // for errors: text on standard error
+};
+
+class Usage : public ::testing::TestWithParam<UsageCase> {
+protected:
+    KorvaneHome home;
+};
+
+TEST_P(Usage, ExitStatusAndText) {
+    const UsageCase& c = GetParam();
+    const Finished r = runKorvane(home, c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+    EXPECT_NE(r.err.find(c.errText), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(home.settingsFile())) << "nothing is written for a question";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Usage,
+    ::testing::Values(
+        UsageCase{{}, 2, "", "korvane: no command given\nTry 'korvane --help'.\n"},
+        UsageCase{{"frobnicate"}, 2, "", "korvane: unknown command 'frobnicate'"},
+        UsageCase{{"shred"}, 2, "", "Try 'korvane shred --help'."},
+        UsageCase{{"shred", "--force", "x"}, 2, "", "unknown option '--force' for 'korvane shred'"},
+        UsageCase{{"volumes", "x"}, 2, "", "'korvane volumes' takes no operands"},
+        UsageCase{{"--help"}, 0, "Usage: korvane COMMAND", ""},
+        UsageCase{{"--version"}, 0, "korvane ", ""},
+        UsageCase{{"help", "settings"}, 0, "Usage: korvane settings", ""},
+        UsageCase{{"shred", "--help"}, 0, "Usage: korvane shred", ""},
+        UsageCase{{"freespace", "-h"}, 0, "Usage: korvane freespace", ""},
+        UsageCase{{"volumes", "--help"}, 0, "Usage: korvane volumes", ""},
+        UsageCase{{"settings", "--help"}, 0, "Usage: korvane settings", ""},
+        UsageCase{{"log", "--help"}, 0, "Usage: korvane log", ""}));
+
+// The second column of a row of `korvane volumes`: columns are parted by two blanks or more.
+std::vector<std::string> mountPointColumn(const std::string& table) {
+    std::vector<std::string> column;
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string row = table.substr(start, end - start);
+        const auto gap = row.find("  ");
+        if (gap == std::string::npos) continue;
+        const auto from = row.find_first_not_of(' ', gap);
+        column.push_back(row.substr(from, row.find("  ", from) - from));
+    }
+    return column;
+}
+
+TEST(Volumes, OfferTheRootVolume) {
+    KorvaneHome home;
+    const Finished r = runKorvane(home, {"volumes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("NAME  ", 0), 0u) << r.out;
+    const auto mountPoints = mountPointColumn(r.out);
+    ASSERT_FALSE(mountPoints.empty());
+    EXPECT_EQ(mountPoints.front(), "MOUNT POINT");
+    EXPECT_NE(std::find(mountPoints.begin(), mountPoints.end(), "/"), mountPoints.end()) << r.out;
+}
+
+TEST(Log, ShowsWhatTheLogWindowShows) {
+    KorvaneHome home;
+    Finished r = runKorvane(home, {"log"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string(kLoggingDisabledText) + "\n");
+    EXPECT_NE(r.err.find("korvane settings ActivityLog yes"), std::string::npos) << r.err;
+
+    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+    EXPECT_EQ(runKorvane(home, {"log"}).out, std::string(kLogEmptyText) + "\n");
+
+    TempDir work;
+    writeFile(work / "a.txt", "x");
+    ASSERT_EQ(runKorvane(home, {"shred", "--yes", work / "a.txt"}).exitCode, 0);
+    r = runKorvane(home, {"log"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, readFile(home.logFile())) << "the file as it is, CR LF and all";
+    EXPECT_NE(r.out.find(" Log opened\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane::test

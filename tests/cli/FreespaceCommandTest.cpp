@@ -1,0 +1,118 @@
+// korvane freespace, run as a user runs it, on real size-limited volumes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "KorvaneProcess.h"
+#include "ScopedExt4Volume.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char* kFillFolder = "Korvane X FreeSpace";
+
+long long sizeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+class FreespaceCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(setSetting(home, "ActivityLog", "yes")); }
+    KorvaneHome home;
+    TempDir work;
+};
+
+TEST_F(FreespaceCommand, FillsATmpfsNamedByItsMountPointAndLeavesItEmpty) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedTmpfs fs(work.path(), 8 << 20);
+    ASSERT_TRUE(fs.mounted()) << fs.error();
+    const long long freeBefore = freeBytes(fs.path());
+
+    const Finished r = runKorvane(home, {"freespace", fs.path()});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(folderEntries(fs.path()).empty());
+    EXPECT_EQ(freeBytes(fs.path()), freeBefore);
+    const std::string log = readFile(home.logFile());
+    for (const std::string& line : std::vector<std::string>{
+             " Freespace shredding begin for: tmpfs\r\n", " File shredded successfully: " + fs.path() + "/" + kFillFolder +
+                                                           "/FreeSpace.0\r\n",
+          " File deleted successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
+          " Freespace shredding end for: tmpfs\r\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+}
+
+class InterruptedFill : public FreespaceCommand, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
+    KORVANE_REQUIRE_ROOT();
+    // Filling all of it would take minutes (35 passes of random data per chunk) and a chunk takes
+    // milliseconds: only a fill that was really cancelled ends within the wait below. A tmpfs
+    // takes memory only for what is written.
+    ScopedTmpfs fs(work.path(), 1LL << 30);
+    ASSERT_TRUE(fs.mounted()) << fs.error();
+    ASSERT_TRUE(setSetting(home, "NumberOfWrites", "16"));
+    const long long freeBefore = freeBytes(fs.path());
+    const std::string fill = fs.path() + "/" + kFillFolder + "/FreeSpace.0";
+
+    KorvaneProcess p(home, {"freespace", fs.path()});
+    ASSERT_TRUE(eventually([&] { return sizeOf(fill) > 0; }));
+    p.signal(GetParam());
+    const Finished r = p.wait(std::chrono::seconds(60));
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(folderEntries(fs.path()).empty()) << "no fill file or folder left";
+    EXPECT_EQ(freeBytes(fs.path()), freeBefore);
+    EXPECT_NE(r.err.find("cancelling the free-space fill"), std::string::npos) << r.err;
+    const std::string log = readFile(home.logFile());
+    EXPECT_NE(log.find(" File deleted successfully: " + fill + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Freespace shredding end for: tmpfs\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedTmpfs fs(work.path(), 8 << 20);
+    ASSERT_TRUE(fs.mounted()) << fs.error();
+    ASSERT_TRUE(setSetting(home, "ConfirmFreespace", "yes"));
+
+    const Finished r = runKorvane(home, {"freespace", fs.path()});
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{kFillFolder}));
+    EXPECT_TRUE(folderEntries(fs.path() + "/" + kFillFolder).empty());
+    EXPECT_NE(r.err.find("Are you sure you want to shred the FREE SPACE on this item: tmpfs ?\n  1) No (default)\n"
+                         "  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(FreespaceCommand, AListedVolumeByItsDisplayName) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedExt4Volume volume(work.path(), 24 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+
+    const Finished listed = runKorvane(home, {"volumes"});
+    EXPECT_NE(listed.out.find(volume.path()), std::string::npos) << listed.out;
+
+    const Finished r = runKorvane(home, {"freespace", "--yes", "volume"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(folderEntries(volume.path()), (std::vector<std::string>{"lost+found"}));
+}
+
+TEST_F(FreespaceCommand, SomethingThatIsNoVolumeIsAUsageError) {
+    const Finished r = runKorvane(home, {"freespace", work.path()});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("is not a mounted volume"), std::string::npos) << r.err;
+    EXPECT_TRUE(folderEntries(work.path()).empty());
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,247 @@
+// korvane shred, run as a user runs it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KorvaneProcess.h"
+#include "ScopedExt4Volume.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kNotATerminal = "Answer: No (standard input is not a terminal)";
+
+bool holdsHoldingFolder(const std::string& folder) {
+    for (const auto& name : folderEntries(folder))
+        if (name.rfind("Korvane X Items (", 0) == 0) return true;
+    return false;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class ShredCommand : public ::testing::Test {
+protected:
+    KorvaneHome home;
+    TempDir work;
+};
+
+TEST_F(ShredCommand, YesShredsAFolderTreeAndWritesTheLog) {
+    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+    writeFile(work / "outside.txt", "keep");
+    ASSERT_EQ(::mkdir((work / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((work / "d/sub").c_str(), 0755), 0);
+    writeFile(work / "d/a.txt", "hello");
+    makeFileOfSize(work / "d/sub/b.bin", 300000);
+    ASSERT_EQ(::symlink((work / "outside.txt").c_str(), (work / "d/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((work / "d/fifo").c_str(), 0600), 0);  // never opened: nothing may hang on it
+
+    const Finished r = runKorvane(home, {"shred", "--yes", work / "d"});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(work / "d"));
+    EXPECT_FALSE(holdsHoldingFolder(work.path()));
+    EXPECT_EQ(readFile(work / "outside.txt"), "keep") << "a link is shredded as a link";
+    EXPECT_NE(r.err.find("== Confirm =="), std::string::npos);
+    EXPECT_NE(r.err.find("Answer: Yes to all (--yes)"), std::string::npos);
+
+    const std::string log = readFile(home.logFile());
+    EXPECT_EQ(modeOf(home.logFile()), 0600u);
+    for (const std::string& line : std::vector<std::string>{" Log opened\r\n", " Settings: Number of writes: Dovrel, Write Pattern: Dovrel \r\n",
+                                   " File name shredding begin\r\n", " File name shredding end\r\n",
+                                   " Shredding Item: " + work.path() + "/Korvane X Items (", " Log closed\r\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_GE(occurrences(log, " File shredded successfully: "), 6u) << log;
+}
+
+TEST_F(ShredCommand, ConfirmationsWithoutATerminalTouchNothing) {
+    writeFile(work / "a.txt", "first");
+    ASSERT_EQ(::mkdir((work / "d").c_str(), 0755), 0);
+    writeFile(work / "d/b.txt", "second");
+
+    const Finished r = runKorvane(home, {"shred", work / "a.txt", work / "d"});
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(work / "a.txt"), "first");
+    EXPECT_EQ(readFile(work / "d/b.txt"), "second");
+    EXPECT_EQ(folderEntries(work.path()), (std::vector<std::string>{"a.txt", "d"}));
+    EXPECT_EQ(occurrences(r.err, kNotATerminal), 2u) << r.err;
+    EXPECT_NE(r.err.find("korvane: not shredded: " + work / "a.txt"), std::string::npos) << r.err;
+}
+
+struct TypedAnswer {
+    std::string typed;
+    bool shredded;
+};
+
+class TerminalAnswer : public ShredCommand, public ::testing::WithParamInterface<TypedAnswer> {};
+
+TEST_P(TerminalAnswer, IsTheButtonItNames) {
+    writeFile(work / "a.txt", "data");
+    KorvaneProcess p(home, {"shred", work / "a.txt"}, Input::Terminal);
+    ASSERT_TRUE(p.waitForError("Answer [No]: "));
+    p.type(GetParam().typed);
+    const Finished r = p.wait();
+
+    EXPECT_EQ(r.exitCode, GetParam().shredded ? 0 : 1) << r.err;
+    EXPECT_EQ(exists(work / "a.txt"), !GetParam().shredded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswer,
+                         ::testing::Values(TypedAnswer{"yes\n", true}, TypedAnswer{"2\n", true},
+                                           TypedAnswer{"y\n", true}, TypedAnswer{"maybe\nYes\n", true},
+                                           TypedAnswer{"\n", false}, TypedAnswer{"No\n", false},
+                                           TypedAnswer{"\x04", false}));  // Ctrl-D: end of input
+
+TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
+    writeFile(work / "a.txt", "1");
+    writeFile(work / "b.txt", "2");
+    KorvaneProcess p(home, {"shred", work / "a.txt", work / "b.txt"}, Input::Terminal);
+    ASSERT_TRUE(p.waitForError("Answer [No]: "));
+    p.type("Yes to all\n");
+    const Finished r = p.wait();
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(work / "a.txt"));
+    EXPECT_FALSE(exists(work / "b.txt"));
+    EXPECT_EQ(occurrences(r.err, "== Confirm =="), 1u) << r.err;
+}
+
+TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
+    writeFile(work / "a.txt", "1");
+    writeFile(work / "b.txt", "2");
+    KorvaneProcess p(home, {"shred", work / "a.txt", work / "b.txt"}, Input::Terminal);
+    ASSERT_TRUE(p.waitForError("Answer [No]: "));
+    p.signal(SIGINT);
+    const Finished r = p.wait();
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readFile(work / "a.txt"), "1");
+    EXPECT_EQ(readFile(work / "b.txt"), "2");
+    EXPECT_NE(r.err.find("Answer: No (interrupted)"), std::string::npos) << r.err;
+    EXPECT_EQ(occurrences(r.err, "== Confirm =="), 1u) << "the run stops before the next item is asked for";
+}
+
+// A file that takes a few seconds to overwrite: 35 passes of random data over 16 MiB, three
+// times, on a tmpfs so that the time goes to the passes and not to a busy disk.
+class InterruptedShred : public ShredCommand {
+protected:
+    void SetUp() override {
+        KORVANE_REQUIRE_ROOT();
+        ASSERT_TRUE(fs.mounted()) << fs.error();
+        ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+        ASSERT_TRUE(setSetting(home, "ConfirmFiles", "no"));
+        ASSERT_TRUE(setSetting(home, "NumberOfWrites", "16"));
+        makeFileOfSize(fs.path() + "/big.bin", 16 << 20);
+        writeFile(fs.path() + "/small.txt", "keep me");
+    }
+    // Started, and under way with the first item once its holding folder is there.
+    std::unique_ptr<KorvaneProcess> startOnBigFile() {
+        auto p = std::make_unique<KorvaneProcess>(
+            home, std::vector<std::string>{"shred", fs.path() + "/big.bin", fs.path() + "/small.txt"});
+        EXPECT_TRUE(eventually([&] { return holdsHoldingFolder(fs.path()); }));
+        return p;
+    }
+    ScopedTmpfs fs{work.path(), 64 << 20};
+};
+
+TEST_F(InterruptedShred, FinishesTheItemUnderWayAndStopsBeforeTheNext) {
+    auto p = startOnBigFile();
+    p->signal(SIGINT);
+    const Finished r = p->wait();
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"small.txt"})) << "no half-shredded item";
+    EXPECT_EQ(readFile(fs.path() + "/small.txt"), "keep me");
+    EXPECT_NE(r.err.find("stopping after the current item"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not shredded (interrupted): " + fs.path() + "/small.txt"), std::string::npos) << r.err;
+
+    const std::string log = readFile(home.logFile());
+    EXPECT_EQ(occurrences(log, " Shredding Item: "), 1u) << log;
+    EXPECT_NE(log.find(" File->Quit interrupted shredding\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
+}
+
+TEST_F(InterruptedShred, ASecondInterruptEndsAtOnce) {
+    auto p = startOnBigFile();
+    p->signal(SIGINT);
+    ASSERT_TRUE(p->waitForError("stopping after the current item"));
+    p->signal(SIGINT);
+    const Finished r = p->wait();
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
+}
+
+TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
+    ASSERT_TRUE(setSetting(home, "ConfirmFiles", "no"));
+    writeFile(work / "a.txt", "1");
+    ASSERT_EQ(::mkdir((work / "kestraven").c_str(), 0755), 0);
+    writeFile(work / "kestraven/b.txt", "2");
+    writeFile(work / "c.txt", "3");
+
+    const Finished r = runKorvane(home, {"shred", work / "a.txt", work / "kestraven/b.txt", work / "c.txt"});
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_FALSE(exists(work / "a.txt"));
+    EXPECT_EQ(readFile(work / "kestraven/b.txt"), "2");
+    EXPECT_EQ(readFile(work / "c.txt"), "3");
+    EXPECT_NE(r.err.find("== Kestraven(TM) ==\nThe item, " + work / "kestraven/b.txt" +
+                         ", cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
+                         "out of the Kestraven folder.\n  1) OK\nAnswer: OK\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("not shredded (the run stopped before it): " + work / "c.txt"), std::string::npos) << r.err;
+}
+
+TEST_F(ShredCommand, EveryOperandIsCheckedBeforeAnythingIsTouched) {
+    writeFile(work / "a.txt", "1");
+    const Finished r = runKorvane(home, {"shred", "--yes", work / "a.txt", work / "missing"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(exists(work / "a.txt"));
+    EXPECT_NE(r.err.find("cannot shred '" + work / "missing" + "': No such file or directory"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
+    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+    writeFile(work / "-x", "1");
+    const Finished r = runKorvane(home, {"shred", "--yes", "--", "-x"}, work.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(work / "-x"));
+    EXPECT_NE(r.err.find("Are you sure you want to shred this item: " + work / "-x" + " ?"), std::string::npos)
+        << "the item by its absolute path\n" << r.err;
+}
+
+TEST_F(ShredCommand, AVolumeGivenAsAPathHasItsFreeSpaceShreddedAndStays) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedExt4Volume volume(work.path(), 24 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+    writeFile(volume.path() + "/keep.txt", "data");
+
+    const Finished r = runKorvane(home, {"shred", "--yes", volume.path()});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(volume.path() + "/keep.txt"), "data");
+    EXPECT_FALSE(exists(volume.path() + "/Korvane X FreeSpace"));
+    EXPECT_FALSE(holdsHoldingFolder(work.path()));
+    const std::string log = readFile(home.logFile());
+    EXPECT_NE(log.find(" Freespace shredding begin for: volume\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Freespace shredding end for: volume\r\n"), std::string::npos) << log;
+
+    // The volume's name where an item of that name exists too: nobody guesses which is meant.
+    const Finished both = runKorvane(home, {"shred", "--yes", "volume"}, work.path());
+    EXPECT_EQ(both.exitCode, 2) << both.err;
+    EXPECT_NE(both.err.find("is both an item here and the name of a volume"), std::string::npos) << both.err;
+}
+
+}  // namespace
+}  // namespace korvane::test
