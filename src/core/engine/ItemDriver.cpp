@@ -47,7 +47,11 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     bool volume = engine_.volumes().indexOfFreespacePath(item).has_value();
     if (!volume) {
         item = engine_.volumes().pathForDisk(item);
-        volume = contains(localVolumes_, item) || contains(removableMedia_, item);
+        // A display name mapped to its free-space path names a volume even when that path is
+        // the volume's temporary folder rather than its mount point: that folder must be filled,
+        // never shredded as an item.
+        volume = contains(localVolumes_, item) || contains(removableMedia_, item) ||
+                 (item != entry && engine_.volumes().indexOfFreespacePath(item).has_value());
     }
     if (item == "/Network") volume = true;
     if (volume) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/FileOperations.h"
 
@@ -23,8 +24,18 @@ constexpr std::array<std::uint16_t, 128> kMacRomanHigh{
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+// Code points that older versions of the table gave these bytes; converters in use still do.
+constexpr std::pair<char32_t, int> kMacRomanAliases[] = {
+    {0x0394, 0xC6},  // Greek capital delta, before the increment sign
+    {0x2126, 0xBD},  // ohm sign, beside Greek capital omega
+    {0x00A4, 0xDB},  // currency sign, before the euro
+    {0x03BC, 0xB5},  // Greek small mu, beside the micro sign
+};
+
 int macRomanByte(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
+    for (const auto& [alias, byte] : kMacRomanAliases)
+        if (alias == cp) return byte;
     for (std::size_t i = 0; i < kMacRomanHigh.size(); ++i)
         if (kMacRomanHigh[i] == cp) return static_cast<int>(0x80 + i);
     return -1;

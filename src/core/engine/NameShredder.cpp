@@ -29,6 +29,13 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
     return out;
 }
 
+// "._name" beside an existing "name": the other forks of that file, kept by another system.
+bool isCompanionOfExisting(const std::string& path) {
+    const std::string name = lastPathComponent(path);
+    if (name.size() <= 2 || name.compare(0, 2, "._") != 0) return false;
+    return existsNoFollow(appendPath(parentPath(path), name.substr(2)));
+}
+
 }  // namespace
 
 void NameShredder::randomizeName(char* buffer) {
@@ -72,9 +79,8 @@ void NameShredder::makeOwnerWritable(const std::string& path) {
     auto st = statNoFollow(path);
     if (!st || S_ISLNK(st->st_mode)) return;
     if (!S_ISDIR(st->st_mode) && st->st_nlink > 1) return;
-    if (S_ISDIR(st->st_mode) && isMountPoint(path)) return;
-    // Never a link: glibc checks the item it opened with O_PATH|O_NOFOLLOW before changing it.
-    ::fchmodat(AT_FDCWD, path.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+    if (isMountPoint(path)) return;
+    chmodNoFollow(path, 0700);
 }
 
 bool NameShredder::renameEntry(const std::string& path, bool renameLines, std::string& newPath) {
@@ -83,7 +89,7 @@ bool NameShredder::renameEntry(const std::string& path, bool renameLines, std::s
     const std::string companion = appendPath(folder, "._" + name);
     if (existsNoFollow(companion)) {
         ForkWriter(engine_, run_).shredForks(companion, false);
-        ::unlink(companion.c_str());
+        unlinkItem(companion);
     }
     newPath = freeRandomPath(folder);
     if (!movePath(path, newPath, this)) return false;
@@ -130,6 +136,8 @@ std::optional<std::string> NameShredder::moveAndRename(const std::string& item, 
         const std::string path = appendPath(top, rel);
         auto st = statNoFollow(path);
         if (!st || S_ISDIR(st->st_mode)) continue;
+        // A "._" companion is destroyed with the file it belongs to, whichever the walk meets first.
+        if (isCompanionOfExisting(path)) continue;
         std::string renamed;
         if (!renameEntry(path, renameLines, renamed)) return undo();
         if (path == itemNow) itemNow = renamed;
@@ -170,7 +178,7 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
     if (!existsNoFollow(path) && !run_.mRenameInProgress) return true;
     if (!path.empty() && !run_.mRenameInProgress) {
         makeOwnerWritable(path);
-        ::unlink(path.c_str());
+        if (!isMountPoint(path)) unlinkItem(path);
         if (!existsNoFollow(path)) return true;
     }
     if (run_.mRenameInProgress) {

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/PathAt.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -41,8 +43,11 @@ bool hasSuffix(const std::string& s, const std::string& suffix) {
 }
 
 std::optional<struct stat> statNoFollow(const std::string& path) {
+    auto parent = openParent(path);
+    if (!parent) return std::nullopt;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::fstatat(parent.value().parent.get(), parent.value().name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
     return st;
 }
 
@@ -54,13 +59,24 @@ bool isRealDirectory(const std::string& path) {
 }
 
 bool isMountPoint(const std::string& path) {
-    struct statx self {}, parent {};
-    const unsigned mask = STATX_MNT_ID;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &self) != 0) return false;
-    if (!S_ISDIR(self.stx_mode)) return false;
-    if (::statx(AT_FDCWD, parentPath(path).c_str(), AT_SYMLINK_NOFOLLOW, mask, &parent) != 0) return false;
-    if (self.stx_dev_major != parent.stx_dev_major || self.stx_dev_minor != parent.stx_dev_minor) return true;
-    return (self.stx_mask & STATX_MNT_ID) && (parent.stx_mask & STATX_MNT_ID) && self.stx_mnt_id != parent.stx_mnt_id;
+    auto parent = openParent(path);
+    if (!parent) return false;
+    auto self = itemAt(parent.value().parent.get(), parent.value().name);
+    auto folder = itemOf(parent.value().parent.get());
+    return self && folder && !onSameMount(self.value(), folder.value());
+}
+
+bool chmodNoFollow(const std::string& path, mode_t mode) {
+    auto parent = openParent(path);
+    if (!parent) return false;
+    // glibc checks the item it opened with O_PATH|O_NOFOLLOW before changing it: never a link.
+    return ::fchmodat(parent.value().parent.get(), parent.value().name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool unlinkItem(const std::string& path) {
+    auto parent = openParent(path);
+    if (!parent) return false;
+    return ::unlinkat(parent.value().parent.get(), parent.value().name.c_str(), 0) == 0;
 }
 
 }  // namespace korvane

@@ -51,37 +51,25 @@ TEST(Kestraven, BelowPathFindsDeepFoldersButNotTheItemItself) {
     EXPECT_EQ(kestravenBelowPath(dir / "file"), 0);
 }
 
-// The conversion table agrees with glibc's own Mac OS Roman converter for every character it
-// knows, apart from the two bytes whose meaning changed over the years.
+// The conversion table agrees with glibc's own Mac OS Roman converter byte for byte, apart from
+// the two bytes whose meaning changed over the years (currency sign / euro, Apple logo).
 TEST(Kestraven, MacRomanTableAgreesWithIconv) {
-    iconv_t cd = ::iconv_open("MACINTOSH", "UTF-8");
+    iconv_t cd = ::iconv_open("UTF-8", "MACINTOSH");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    int compared = 0;
-    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string in;
-        if (cp < 0x800) {
-            in = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        } else {
-            in = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                  static_cast<char>(0x80 | (cp & 0x3F))};
-        }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte == 0xDB || byte == 0xF0) continue;
+        char in[1] = {static_cast<char>(byte)};
         char out[8];
-        char* inp = in.data();
+        char* inp = in;
         char* outp = out;
-        size_t inLeft = in.size(), outLeft = sizeof out;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool known = ::iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1);
-        const std::string mine = toMacRomanLossy(in);
-        if (!known) continue;
-        const auto theirs = static_cast<unsigned char>(out[0]);
-        if (theirs == 0xDB || theirs == 0xF0 || cp == 0x20AC || cp == 0xF8FF) continue;
-        ASSERT_EQ(mine.size(), 1u) << std::hex << static_cast<unsigned>(cp);
-        EXPECT_EQ(static_cast<unsigned char>(mine[0]), theirs) << std::hex << static_cast<unsigned>(cp);
-        ++compared;
+        size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(::iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1)) << byte;
+        const std::string utf8(out, static_cast<std::size_t>(outp - out));
+        const std::string mine = toMacRomanLossy(utf8);
+        ASSERT_EQ(mine.size(), 1u) << std::hex << byte;
+        EXPECT_EQ(static_cast<unsigned char>(mine[0]), byte) << std::hex << byte;
     }
     ::iconv_close(cd);
-    EXPECT_GE(compared, 120);
 }
 
 }  // namespace

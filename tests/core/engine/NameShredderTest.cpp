@@ -121,7 +121,9 @@ TEST_F(NameShredderTest, TreeGetsRandomNamesDeepestFoldersLastThenIsRemoved) {
         EXPECT_EQ(renamedFrom[f], 1) << f;
     EXPECT_EQ(renamedFrom["._deep.txt"], 0);
     EXPECT_EQ(folderOrder, (std::vector<std::string>{"F", "E", "D"}));
-    EXPECT_EQ(total, 5 * 4096) << "fork sizes of the five renamed files (one block each)";
+    // Each small file was overwritten once while being renamed: one chunk of data plus the chunk
+    // written past it.
+    EXPECT_EQ(total, 5 * 2 * 131072);
 
     // Removal through the hook: everything goes, every path is logged.
     const std::size_t labelsBefore = h.display.labels.size();
@@ -154,9 +156,11 @@ TEST_F(NameShredderTest, RenameLinesOnlyWithLogFilenames) {
     test::writeFile(dir / "d/f", "x");
     NameShredder s(h.engine, run);
     std::int64_t total = 0;
+    run.nameShreddingPhase = true;
     auto top = s.moveAndRename(dir / "d", total);
+    run.nameShreddingPhase = false;
     ASSERT_TRUE(top);
-    EXPECT_TRUE(renameLines().empty());
+    EXPECT_TRUE(h.logLines.lines().empty()) << "no rename lines, no success lines while names are shredded";
     ASSERT_TRUE(removeFileAtPath(*top, &s));
     EXPECT_EQ(h.logLines.lines().size(), 3u) << "success lines for the holding folder, d and f";
 }

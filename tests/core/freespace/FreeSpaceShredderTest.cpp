@@ -1,0 +1,204 @@
+#include "freespace/FreeSpaceShredder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+#include "support/EngineFakes.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane {
+namespace {
+
+using test::TempDir;
+
+constexpr long long kVolumeBytes = 64LL << 20;
+
+// A real, size-limited tmpfs offered as a volume titled "Scratch".
+class FreeSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KORVANE_REQUIRE_ROOT();
+        vol = std::make_unique<test::ScopedTmpfs>(dir.path(), kVolumeBytes);
+        ASSERT_TRUE(vol->mounted()) << vol->error();
+        h.volumes.volumes = {{"Scratch", vol->path()}};
+        h.set(SettingKey::NumberOfWrites, 2);
+        h.set(SettingKey::OverwritePattern, 3);
+        h.set(SettingKey::ActivityLog, 1);
+    }
+    std::string fillFolder() const { return vol->path() + "/Korvane X FreeSpace"; }
+
+    TempDir dir;
+    std::unique_ptr<test::ScopedTmpfs> vol;
+    test::EngineHarness h;
+    test::NotificationLog notes{h.notifications, {kFreespaceNotification}};
+};
+
+TEST_F(FreeSpaceTest, FillsTheVolumeToTheEndAndFreesItAgain) {
+    test::writeFile(vol->path() + "/keep.txt", "user data");
+    const long long freeBefore = test::freeBytes(vol->path());
+    long long lowestFree = freeBefore;
+    h.display.onFields = [&](const DisplayFields&) { lowestFree = std::min(lowestFree, test::freeBytes(vol->path())); };
+
+    std::vector<std::string> list{"Scratch"};
+    h.engine.shredDroppedFile(list);
+
+    EXPECT_TRUE(list.empty());
+    EXPECT_LT(lowestFree, 256 * 1024) << "the fill reached the end of the volume";
+    EXPECT_EQ(test::freeBytes(vol->path()), freeBefore);
+    EXPECT_FALSE(test::exists(fillFolder()));
+    EXPECT_EQ(test::readFile(vol->path() + "/keep.txt"), "user data");
+    EXPECT_EQ(notes.seen(), (std::vector<std::string>{std::string(kFreespaceNotification) + "|" + vol->path(),
+                                                       kFreespaceNotification}));
+    EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{true, false}));
+
+    std::vector<std::string> lines = h.logLines.lines();
+    lines.erase(lines.begin(), lines.begin() + 2);  // the settings summary
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines.front(), "Freespace shredding begin for: Scratch");
+    EXPECT_EQ(lines[1], "File shredded successfully: " + fillFolder() + "/FreeSpace.0");
+    EXPECT_EQ(lines[lines.size() - 3], "File deleted successfully: " + fillFolder() + "/FreeSpace.0");
+    EXPECT_EQ(lines[lines.size() - 2], "File shredded successfully: " + fillFolder());
+    EXPECT_EQ(lines.back(), "Freespace shredding end for: Scratch");
+    EXPECT_TRUE(h.alerts.shown.empty());
+}
+
+TEST_F(FreeSpaceTest, LeftoverFillFilesAreReusedPastAndDeleted) {
+    ::mkdir(fillFolder().c_str(), 0700);
+    test::writeFile(fillFolder() + "/FreeSpace.0", "old");
+    test::writeFile(fillFolder() + "/FreeSpace.1", "old");
+    std::vector<std::string> list{vol->path()};
+    h.engine.shredDroppedFile(list);
+    const auto lines = h.logLines.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "File shredded successfully: " + fillFolder() + "/FreeSpace.2"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "File deleted successfully: " + fillFolder() + "/FreeSpace.0"),
+              lines.end());
+    EXPECT_FALSE(test::exists(fillFolder()));
+}
+
+TEST_F(FreeSpaceTest, CancelStopsTheFillAndCleansUp) {
+    int records = 0;
+    h.display.onFields = [&](const DisplayFields&) {
+        if (++records == 20) h.engine.mUserDidCancelFreespace = true;
+    };
+    const long long freeBefore = test::freeBytes(vol->path());
+    std::vector<std::string> list{"Scratch"};
+    h.engine.shredDroppedFile(list);
+    EXPECT_LT(records, 40) << "stopped soon after the request";
+    EXPECT_FALSE(h.engine.mUserDidCancelFreespace.load()) << "the request does not outlive the fill";
+    EXPECT_FALSE(test::exists(fillFolder()));
+    EXPECT_EQ(test::freeBytes(vol->path()), freeBefore);
+    EXPECT_EQ(h.logLines.lines().back(), "Freespace shredding end for: Scratch");
+}
+
+TEST_F(FreeSpaceTest, CancelButtonAsksFirst) {
+    std::string running;
+    ASSERT_TRUE(h.engine.beginFreeSpace(vol->path(), running));
+    h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
+    h.engine.mCancelFreespace();
+    EXPECT_FALSE(h.engine.mUserDidCancelFreespace.load());
+    h.engine.mCancelFreespace();
+    EXPECT_TRUE(h.engine.mUserDidCancelFreespace.load());
+    EXPECT_EQ(h.alerts.shown[0].message, "Are you sure you want to Cancel free space shredding on this item: Scratch ?");
+    EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{false}));
+    h.engine.endFreeSpace();
+}
+
+TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolume) {
+    TempDir other;
+    test::ScopedTmpfs vol2(other.path(), 1 << 20);
+    ASSERT_TRUE(vol2.mounted());
+    h.volumes.volumes.push_back({"Other", vol2.path()});
+    std::vector<std::string> second{"Other", "/never/reached"};
+    // When the first fill announces itself, a second list on another thread asks for a fill.
+    auto reg = ObserverRegistration(h.notifications, h.notifications.addObserver(kFreespaceNotification,
+                                                                                  [&](const Notification& n) {
+        if (!n.object || *n.object != vol->path()) return;
+        std::thread t([&] { h.engine.shredDroppedFile(second); });
+        t.join();
+    }));
+    std::vector<std::string> first{"Scratch"};
+    h.engine.shredDroppedFile(first);
+
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(second.size(), 2u) << "the busy list stops where it is";
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
+    EXPECT_EQ(h.alerts.shown[0].message,
+              "Free space shredding is already in progress.  You must wait until the task completes for this item: "
+              "Scratch");
+    EXPECT_FALSE(test::exists(vol2.path() + "/Korvane X FreeSpace"));
+}
+
+TEST_F(FreeSpaceTest, PlantedLinkInPlaceOfTheFillFolderIsNotFollowed) {
+    TempDir elsewhere;
+    ::symlink(elsewhere.path().c_str(), fillFolder().c_str());
+    std::vector<std::string> list{"Scratch"};
+    h.engine.shredDroppedFile(list);
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
+    EXPECT_TRUE(subpathsAtPath(elsewhere.path()).empty());
+}
+
+// A user's folder that happens to carry the fill folder's name is shredded, not filled.
+TEST_F(FreeSpaceTest, UserFolderNamedLikeTheFillFolderIsOnlyShredded) {
+    h.set(SettingKey::ConfirmFolders, 0);
+    const std::string item = vol->path() + "/stuff";
+    ::mkdir(item.c_str(), 0700);
+    ::mkdir((item + "/Korvane X FreeSpace").c_str(), 0700);
+    test::writeFile(item + "/Korvane X FreeSpace/f", "x");
+    std::vector<std::string> list{item};
+    h.engine.shredDroppedFile(list);
+    EXPECT_FALSE(test::exists(item));
+    for (const auto& l : h.logLines.lines()) EXPECT_EQ(l.find("FreeSpace."), std::string::npos) << l;
+}
+
+// A fill file that cannot even be created (no inodes left) ends the fill with the usual clean-up.
+TEST_F(FreeSpaceTest, FillFileThatCannotBeCreatedEndsTheFill) {
+    TempDir other;
+    test::ScopedTmpfs tiny(other.path(), 8 << 20, "nr_inodes=3");
+    ASSERT_TRUE(tiny.mounted()) << tiny.error();
+    h.volumes.volumes.push_back({"Tiny", tiny.path()});
+    std::vector<std::string> list{"Tiny"};
+    h.engine.shredDroppedFile(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(test::exists(tiny.path() + "/Korvane X FreeSpace"));
+    EXPECT_EQ(h.logLines.lines().back(), "Freespace shredding end for: Tiny");
+}
+
+// Writes refused at once while the volume still reports free space (a quota, a server; here the
+// process's file-size limit) must not make fill files without end.
+TEST_F(FreeSpaceTest, VolumeRefusingEveryWriteEndsTheFill) {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit limit{}, saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<std::string> list{"Scratch"};
+    h.engine.shredDroppedFile(list);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(test::exists(fillFolder()));
+    const auto lines = h.logLines.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("File deleted successfully: ", 0) == 0; }),
+              1);
+}
+
+}  // namespace
+}  // namespace korvane
