@@ -12,6 +12,8 @@
 
 #include "engine/OverwritePlan.h"
 #include "engine/Progress.h"
+#include "platform/PathAt.h"
+#include "platform/Paths.h"
 
 namespace korvane {
 
@@ -21,9 +23,9 @@ constexpr std::int64_t kChunk = static_cast<std::int64_t>(kChunkSize);
 // After a refused write the fork goes on in small pieces, so that a nearly full volume is
 // filled to its last free block and a bad spot costs little.
 constexpr std::size_t kFallbackChunk = 2048;
-// Chunks are written in groups, pass by pass, with one flush per pass of the group: every pass
-// still reaches the disk before the next pass over the same bytes, without a cache flush per
-// 128 KiB (which costs milliseconds each on real disks).
+// Chunks are written in groups, pass by pass, with one flush between the passes of the group:
+// every pass still reaches the disk before the next pass over the same bytes, without a cache
+// flush per 128 KiB (which costs milliseconds each on real disks).
 constexpr std::int64_t kGroupBytes = 16 * 1024 * 1024;
 
 constexpr std::string_view kFreeSpaceName = "Korvane X FreeSpace";
@@ -93,15 +95,21 @@ struct Chunk {
 }  // namespace
 
 UniqueFd openForkForWriting(const std::string& path) {
+    // Reached through its opened parent folder, so a file deeper than PATH_MAX is still
+    // overwritten before it is removed.
+    auto parent = openParent(path);
+    if (!parent) return UniqueFd();
+    const int folder = parent.value().parent.get();
+    const char* name = parent.value().name.c_str();
     // Looked at without following a link first, so that a device node, FIFO or socket is never
     // opened at all: opening some devices has effects of its own.
     struct stat before {};
-    if (::lstat(path.c_str(), &before) != 0) return UniqueFd();
+    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return UniqueFd();
     if (!isSingleNamedRegularFile(before)) {
         errno = S_ISREG(before.st_mode) ? EMLINK : EINVAL;
         return UniqueFd();
     }
-    UniqueFd fd(::open(path.c_str(), kForkOpenFlags));
+    UniqueFd fd(::openat(folder, name, kForkOpenFlags));
     if (!fd) return fd;
     struct stat after {};
     if (::fstat(fd.get(), &after) != 0) return UniqueFd();
@@ -113,18 +121,20 @@ UniqueFd openForkForWriting(const std::string& path) {
 }
 
 std::int64_t ForkWriter::forksSize(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return forkSizeOf(st);
+    auto st = statNoFollow(path);
+    if (!st || !S_ISREG(st->st_mode)) return 0;
+    return forkSizeOf(*st);
 }
 
 void ForkWriter::shredForks(const std::string& path, bool showProgress) {
-    // A file's data stream is its only fork, so the fill object's "first fork only" is a given.
-    const bool fillObject = endsWith(path, kFreeSpaceName);
+    // Only the engine's own fill object is written for the free space still to fill; a file of
+    // the user's whose name merely ends the same way is overwritten by its own size.
+    const auto fillFolder = engine_.freeSpaceFile();
+    const bool fillObject = fillFolder && path == *fillFolder && endsWith(path, kFreeSpaceName);
 
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !isSingleNamedRegularFile(st)) return;
-    std::int64_t size = forkSizeOf(st);
+    const auto st = statNoFollow(path);
+    if (!st || !isSingleNamedRegularFile(*st)) return;
+    std::int64_t size = forkSizeOf(*st);
     if (fillObject && !endsWith(path, kFreeSpaceCompanionName)) size = engine_.mFreeSpaceSize.load();
     if (size <= 0) return;
 
@@ -200,23 +210,22 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
             open = remaining > 0 && !failedInGroup && !engine_.mUserDidCancelFreespace.load() &&
                    group.size() < groupLimit;
         }
+        // The further passes, a whole group at a time. A pass is flushed before the next pass over
+        // the same bytes; the group's last pass goes with the next flush or the fork's final one.
         const std::int64_t from = group.front().position;
         const std::int64_t to = group.back().position + static_cast<std::int64_t>(kChunkSize);
-        flushRange(fork, from, to);
-
-        // The further passes, a whole group at a time.
-        for (bool wrote = true; wrote;) {
-            wrote = false;
-            for (Chunk& c : group) {
-                if (c.written >= c.passes) continue;
-                writePass(c);
-                wrote = true;
-            }
-            if (wrote) flushRange(fork, from, to);
+        const auto passesLeft = [&group] {
+            return std::any_of(group.begin(), group.end(), [](const Chunk& c) { return c.written < c.passes; });
+        };
+        while (passesLeft()) {
+            flushRange(fork, from, to);
+            for (Chunk& c : group)
+                if (c.written < c.passes) writePass(c);
         }
 
         more = fallbackResult == 0 && !engine_.mUserDidCancelFreespace.load() && remaining > 0;
     }
+    flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
 }
 
 }  // namespace korvane

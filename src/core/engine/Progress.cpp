@@ -36,9 +36,6 @@ void showProgress(FileAccess& engine, const ProgressRecord& record) {
     engine.mainThread().invoke([&display, &fields] { display.setFields(fields); });
 }
 
-void postProgressLabel(FileAccess& engine, std::string text) {
-    EngineDisplay& display = engine.display();
-    engine.mainThread().post([&display, label = std::move(text)] { display.setLabel(label); });
-}
+void postProgressLabel(FileAccess& engine, std::string text) { engine.postLabel(std::move(text)); }
 
 }  // namespace korvane

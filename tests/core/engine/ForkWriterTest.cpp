@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -208,10 +209,12 @@ TEST_F(ForkWriterTest, FillObjectIsWrittenForTheFreeSpaceStillToFillAndShowsTheV
     const std::string fill = dir / "vol/Korvane X FreeSpace";
     test::writeFile(fill, "0123456789");
     h.volumes.volumes.push_back({"Scratch", dir / "vol"});
+    engine.setFreeSpaceFile(fill);
     engine.mFreeSpaceSize = 3 * kChunk;
     usePattern(2, 5);
 
     writer.shredForks(fill, true);
+    engine.setFreeSpaceFile(std::nullopt);
 
     const std::string content = readFile(fill);
     EXPECT_EQ(static_cast<std::int64_t>(content.size()), 4 * kChunk);
@@ -219,26 +222,52 @@ TEST_F(ForkWriterTest, FillObjectIsWrittenForTheFreeSpaceStillToFillAndShowsTheV
     EXPECT_EQ(display.labels, std::vector<std::string>{"Scratch"});
 }
 
-TEST_F(ForkWriterTest, FillObjectCompanionUsesItsOwnSize) {
+// Only the engine's own fill object takes the free-space size: a user's file whose name merely
+// ends like it (or its "._" companion) is overwritten by its own size, even with nothing to fill.
+TEST_F(ForkWriterTest, FilesNamedLikeTheFillObjectAreOverwrittenByTheirOwnSize) {
     ASSERT_EQ(::mkdir((dir / "vol").c_str(), 0700), 0);
-    const std::string companion = dir / "vol/._Korvane X FreeSpace";
-    test::writeFile(companion, "0123456789");
-    engine.mFreeSpaceSize = 3 * kChunk;
-    usePattern(2, 5);
-
-    writer.shredForks(companion, true);
-
-    EXPECT_EQ(static_cast<std::int64_t>(readFile(companion).size()), 2 * kChunk);
-    // No volume by that path: the label stays as it was.
-    EXPECT_TRUE(display.labels.empty());
+    for (const char* name : {"vol/Korvane X FreeSpace", "vol/._Korvane X FreeSpace", "vol/my Korvane X FreeSpace"}) {
+        const std::string path = dir / name;
+        test::writeFile(path, "0123456789");
+        engine.mFreeSpaceSize = 0;
+        usePattern(2, 5);
+        writer.shredForks(path, true);
+        const std::string content = readFile(path);
+        EXPECT_EQ(static_cast<std::int64_t>(content.size()), 2 * kChunk) << name;
+        EXPECT_TRUE(allBytes(content, 0x55)) << name;
+    }
 }
 
-TEST_F(ForkWriterTest, FillObjectWithNothingLeftToFillIsNotWritten) {
-    const std::string fill = dir / "Korvane X FreeSpace";
-    test::writeFile(fill, "0123456789");
-    engine.mFreeSpaceSize = 0;
-    writer.shredForks(fill, true);
-    EXPECT_EQ(readFile(fill), "0123456789");
+TEST_F(ForkWriterTest, FileDeeperThanPathMaxIsOverwritten) {
+    std::string path = dir.path();
+    const std::string segment(200, 'd');
+    // Build the tree with descriptors: the full path is longer than the kernel accepts.
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 25; ++i) {
+        path += "/" + segment;
+        ASSERT_EQ(::mkdirat(fd, segment.c_str(), 0700), 0);
+        const int next = ::openat(fd, segment.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    const int file = ::openat(fd, "deep.bin", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::write(file, "secret", 6), 6);
+    ::close(file);
+    path += "/deep.bin";
+    ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+
+    usePattern(2, 5);
+    EXPECT_EQ(ForkWriter::forksSize(path), 4096);
+    writer.shredForks(path, false);
+    struct stat st {};
+    ASSERT_EQ(::fstatat(fd, "deep.bin", &st, 0), 0);
+    EXPECT_EQ(st.st_size, 2 * kChunk);
+    char head[6] = {};
+    const int reread = ::openat(fd, "deep.bin", O_RDONLY);
+    ASSERT_EQ(::read(reread, head, 6), 6);
+    ::close(reread);
+    ::close(fd);
+    EXPECT_EQ(std::string(head, 6), std::string(6, '\x55'));
 }
 
 // ---- cancel and settings committed meanwhile ----
