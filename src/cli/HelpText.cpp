@@ -45,8 +45,9 @@ Without --yes, when standard input is not a terminal, every question takes its d
 button: the confirmation's default is "No", so nothing the settings ask to confirm is
 destroyed. The settings ConfirmFiles, ConfirmFolders and ConfirmSSD decide what is asked.
 
-Ctrl-C (or SIGTERM) finishes the item under way and stops before the next; a free-space
-fill under way is cancelled and its files are removed. A second Ctrl-C stops at once.
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) finishes the item under way and stops before the
+next; a free-space fill under way is cancelled and its files are removed. A second Ctrl-C
+stops at once.
 
 Exit status: 0 when every item was shredded, 1 when one was refused, declined or failed, or
 the run was interrupted, 2 when the command line was wrong (nothing was done).
@@ -66,8 +67,9 @@ Options:
   -y, --yes   answer the confirmation "Yes"
   -h, --help  show this help
 
-Ctrl-C (or SIGTERM) cancels the fill as the windows' cancel button does: the fill files
-are removed before korvane ends. A second Ctrl-C stops at once and leaves them.
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) cancels the fill as the windows' cancel button
+does: the fill files are removed before korvane ends. A second Ctrl-C stops at once and
+leaves them.
 
 Exit status: 0 when every volume was done, 1 when one was refused, declined or cancelled,
 2 when the command line was wrong (nothing was done).

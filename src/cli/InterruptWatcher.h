@@ -1,7 +1,8 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM, taken by a thread of their own instead of a signal handler: the
-// signals are blocked in every thread and read from a signalfd, so what an interrupt does may
-// take locks and print, and a question waiting for an answer can wake up (wakeFd).
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal went away), taken by a thread of their own
+// instead of a signal handler: the signals are blocked in every thread and read from a
+// signalfd, so what an interrupt does may take locks and print, and a question waiting for an
+// answer can wake up (wakeFd).
 
 #include <atomic>
 #include <functional>
@@ -17,7 +18,7 @@ public:
     // Runs on the watcher's thread for every signal: its number and how many came so far.
     using Handler = std::function<void(int signal, int count)>;
 
-    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts later:
+    // Blocks the three signals in the calling thread, and so in every thread it starts later:
     // make it before any other thread. They stay blocked when the watcher goes: the process is
     // ending then, and a signal in its last moment has nothing left to stop.
     InterruptWatcher();

@@ -1,5 +1,6 @@
 // korvane: the command-line front end of Korvane X.
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ int main(int argc, char* argv[]) {
     switch (line.command) {
         case Command::Shred:
         case Command::Freespace: {
+            // A reader of standard error that went away (korvane shred ... 2>&1 | head) must not
+            // end a run in the middle of an item: writes to it fail quietly instead.
+            std::signal(SIGPIPE, SIG_IGN);
             // First, before any other thread exists: the signals must be blocked in all of them.
             InterruptWatcher interrupts;
             return line.command == Command::Shred ? runShred(line, interrupts) : runFreespace(line, interrupts);

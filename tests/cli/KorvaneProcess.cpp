@@ -58,6 +58,8 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
             throw std::runtime_error("no pseudo-terminal");
         terminalName = ::ptsname(terminal_.get());
     }
+    int unread[2] = {-1, -1};
+    if (input == Input::NullWithErrorUnread && ::pipe(unread) != 0) throw std::runtime_error("pipe");
     auto argvp = pointers(argv);
     auto envpp = pointers(envp);
 
@@ -68,7 +70,11 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         ::setsid();
         const int in = input == Input::Terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = input == Input::Terminal ? in : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = input == Input::Terminal ? in : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (input == Input::NullWithErrorUnread) {
+            ::close(unread[0]);
+            err = unread[1];
+        }
         if (in < 0 || out < 0 || err < 0) ::_exit(120);
         ::dup2(in, 0);
         ::dup2(out, 1);
@@ -76,6 +82,10 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         if (::chdir(cwd.c_str()) != 0) ::_exit(121);
         ::execve(argvp[0], argvp.data(), envpp.data());
         ::_exit(122);
+    }
+    if (unread[0] >= 0) {
+        ::close(unread[0]);
+        ::close(unread[1]);
     }
 }
 

@@ -38,6 +38,7 @@ struct Finished {
 enum class Input {
     Null,      // standard input /dev/null, standard error a file
     Terminal,  // standard input and error a pseudo-terminal
+    NullWithErrorUnread,  // standard input /dev/null, standard error a pipe whose reader is gone
 };
 
 class KorvaneProcess {

@@ -210,6 +210,15 @@ TEST_F(ShredCommand, EveryOperandIsCheckedBeforeAnythingIsTouched) {
         << r.err;
 }
 
+TEST_F(ShredCommand, AReaderOfItsErrorsThatWentAwayDoesNotStopIt) {
+    writeFile(work / "a.txt", "1");
+    KorvaneProcess p(home, {"shred", "--yes", work / "a.txt"}, Input::NullWithErrorUnread);
+    const Finished r = p.wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(exists(work / "a.txt"));
+}
+
 TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
     ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
     writeFile(work / "-x", "1");
