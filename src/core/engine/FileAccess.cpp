@@ -1,5 +1,6 @@
 #include "engine/FileAccess.h"
 
+#include "engine/ForkWriter.h"
 #include "engine/ItemDriver.h"
 #include "freespace/FreeSpaceShredder.h"
 
@@ -20,6 +21,11 @@ int FileAccess::showAlertOnMainThread(RunState& run, const EngineAlert& alert) {
 }
 
 void FileAccess::log(std::string line) { notifications().post(kLoggerLogNotification, std::move(line)); }
+
+void FileAccess::shredForksQuietly(const std::string& path) {
+    RunState run(random());
+    ForkWriter(*this, run).shredForks(path, false);
+}
 
 void FileAccess::shredDroppedFile(std::vector<std::string>& list) {
     RunState run(random());

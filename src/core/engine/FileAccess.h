@@ -62,6 +62,14 @@ public:
     void startWorker(std::function<void()> body);
     // Blocks until every worker has finished.
     void waitForWorkers();
+    // Whether a worker the engine started is still under way (a front end that quits decides
+    // by it whether the objects the workers use may be torn down).
+    bool workersRunning() {
+        std::lock_guard lock(workersMutex_);
+        for (const Worker& w : workers_)
+            if (!w.done->load()) return true;
+        return false;
+    }
 
     // The yes-to-all checkbox's action.
     void toggleYesToAll(bool checked) { gYesToAll = checked ? 1 : 0; }
@@ -84,6 +92,8 @@ public:
 
     // Posts one activity-log line.
     void log(std::string line);
+    // Overwrites a file in place with the current plan, without progress (the old log file).
+    void shredForksQuietly(const std::string& path);
 
     // Inside Flatpak or Snap, names are shredded in place instead of in a holding folder.
     void setSandboxed(bool sandboxed) { sandboxed_ = sandboxed; }
