@@ -83,6 +83,20 @@ void flushRange(int fd, std::int64_t from, std::int64_t to) {
     ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
 }
 
+// Starts writing a range to the disk without waiting, so that the disk works while the next
+// group is written.
+void startWriteback(int fd, std::int64_t from, std::int64_t to) {
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
+// Waits until a range started earlier is written, then drops its pages: the page cache does not
+// fill up with pattern data while a big file is written.
+void finishWriteback(int fd, std::int64_t from, std::int64_t to) {
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+}
+
 // One chunk of a group: where it lies, how many bytes each of its passes writes, and how many of
 // its passes are written.
 struct Chunk {
@@ -182,6 +196,7 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
         ++c.written;
     };
 
+    std::int64_t pendingFrom = 0, pendingTo = 0;  // the previous group, on its way to the disk
     bool more = true;
     while (more) {
         group.clear();
@@ -223,8 +238,14 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
                 if (c.written < c.passes) writePass(c);
         }
 
+        startWriteback(fork, from, to);
+        if (pendingTo > pendingFrom) finishWriteback(fork, pendingFrom, pendingTo);
+        pendingFrom = from;
+        pendingTo = to;
+
         more = fallbackResult == 0 && !engine_.mUserDidCancelFreespace.load() && remaining > 0;
     }
+    // The last passes reach the disk (and its write cache is flushed) before the fork is done.
     flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane {
 
 namespace {
@@ -31,19 +35,44 @@ void GlibcRandom::reseed(std::uint32_t seed) {
 
 void GlibcRandom::fillLow16(unsigned char* out, std::size_t n) {
     // The ring of 31 words is unrolled into a straight history x[] (oldest first), so that
-    // x[i] = x[i-31] + x[i-3] runs without wrap-around tests or modulo; only every block's last
-    // 31 words move back to the front.
-    constexpr std::size_t kBlock = 4096;
-    std::uint32_t x[kDegree + kBlock];
+    // x[i] = x[i-31] + x[i-3] runs without wrap-around tests or modulo; only each block's last 31
+    // words move back to the front. The words are made first and narrowed to 16 bits afterwards,
+    // so that neither loop waits on the other's stores.
+    constexpr std::size_t kBlock = 4095;  // a multiple of 3: the step below makes three at a time
+    alignas(16) std::uint32_t x[kDegree + kBlock + 4];
     for (std::size_t j = 0; j < kDegree; ++j) x[j] = r_[(f_ + j) % kDegree];
+    x[kDegree] = 0;  // the spare lane of the first step reads it; its result is overwritten
 
     while (n > 0) {
         const std::size_t m = std::min(n, kBlock);
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::uint32_t v = x[i] + x[i + kDegree - kSeparation];
-            x[i + kDegree] = v;
-            out[2 * i] = static_cast<unsigned char>(v >> 1);
-            out[2 * i + 1] = static_cast<unsigned char>(v >> 9);
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Each new word depends on the one three places back, so three words are independent:
+        // they ride in one register (the fourth lane is spare and its store is overwritten by the
+        // next step).
+        __m128i last3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree - kSeparation));
+        for (; i + 3 <= m; i += 3) {
+            last3 = _mm_add_epi32(last3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i + kDegree), last3);
+        }
+#endif
+        for (; i < m; ++i) x[i + kDegree] = x[i] + x[i + kDegree - kSeparation];
+
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        for (; k + 8 <= m; k += 8) {
+            __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree + k)), 1);
+            __m128i b = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree + k + 4)), 1);
+            // Sign-extending the low halves lets the saturating pack keep them exactly.
+            a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+            b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_packs_epi32(a, b));
+        }
+#endif
+        for (; k < m; ++k) {
+            const std::uint32_t v = x[kDegree + k] >> 1;
+            out[2 * k] = static_cast<unsigned char>(v);
+            out[2 * k + 1] = static_cast<unsigned char>(v >> 8);
         }
         std::copy(x + m, x + m + kDegree, x);
         out += 2 * m;
