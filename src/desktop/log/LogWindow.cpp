@@ -1,0 +1,39 @@
+#include "desktop/log/LogWindow.h"
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace korvane::desktop {
+
+LogWindow::LogWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new QPlainTextEdit(this)) {
+    setWindowTitle(QStringLiteral("Activity Log"));
+    view_->setReadOnly(true);
+    // Log lines are never wrapped: a long path stays on its own line.
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(720, 420);
+}
+
+void LogWindow::setText(std::string text) {
+    // The file's CR LF would otherwise leave a stray CR on every line; a lone CR or LF inside an
+    // event's text is kept as it came.
+    QString shown = QString::fromUtf8(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    view_->setPlainText(shown);
+    view_->repaint();
+}
+
+void LogWindow::showLog(DovrelLogger& logger) {
+    logger.showLog();
+    show();
+    raise();
+    activateWindow();
+}
+
+QString LogWindow::shownText() const { return view_->toPlainText(); }
+
+}  // namespace korvane::desktop

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QtTest/QTest>
+
+#include "desktop/log/LogWindow.h"
+#include "desktop/platform/QtMainThread.h"
+#include "engine/FileAccess.h"
+#include "log/LogLine.h"
+#include "settings/Preferences.h"
+#include "support/TempDir.h"
+
+namespace korvane::desktop {
+namespace {
+
+using test::TempDir;
+
+constexpr std::time_t kNow = 1'700'000'000;
+
+// A real logger posting to a real window through Qt's event loop, with its file in a folder of
+// the test's own.
+class LogWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { QCoreApplication::sendPostedEvents(); }
+
+    void setLogging(bool on) {
+        prefs.setDisplayedValue(SettingKey::ActivityLog, on ? 1 : 0);
+        prefs.commitDisplayedValues();
+    }
+    void post(const char* name, std::optional<std::string> object = std::nullopt) {
+        notifications.post(name, std::move(object));
+    }
+    // Shows the log the way the command does and waits for the text to arrive.
+    QString shownAfterShowLog(const QString& expected) {
+        window.showLog(logger);
+        EXPECT_TRUE(window.isVisible());
+        // A timeout shows in the text compared afterwards.
+        (void)QTest::qWaitFor([&] { return window.shownText() == expected; }, 5000);
+        return window.shownText();
+    }
+    static QString line(const char* text) {
+        return QString::fromStdString(logTimeStamp(kNow)) + QLatin1Char(' ') + QString::fromUtf8(text) +
+               QLatin1Char('\n');
+    }
+
+    TempDir dir;
+    const std::string logPath = dir / "state/Korvane X/Korvane X Log.txt";
+    InMemoryDefaultsStore store;
+    Preferences prefs{store};
+    NotificationCenter notifications;
+    QtMainThread mainThread;
+    LogWindow window;
+    DovrelLogger logger{LoggerDependencies{prefs, notifications, mainThread, window, [] { return kNow; }, logPath,
+                                           [](const std::string&) {}}};
+};
+
+TEST_F(LogWindowTest, WhileALogIsOpenShowsTheLiveLog) {
+    setLogging(true);
+    post(kLoggerOpenNotification);
+    post(kLoggerLogNotification, "Shredding Item: /tmp/a b");
+    post(kLoggerLogNotification, "two\nlines");
+    const QString expected = line("Log opened") + line("Shredding Item: /tmp/a b") + line("two\nlines");
+    EXPECT_EQ(shownAfterShowLog(expected), expected);
+    EXPECT_FALSE(window.shownText().contains(QLatin1Char('\r')));
+}
+
+TEST_F(LogWindowTest, AfterARunShowsTheFilesText) {
+    setLogging(true);
+    post(kLoggerOpenNotification);
+    post(kLoggerLogNotification, "File shredded successfully: /tmp/x");
+    post(kLoggerCloseNotification);
+    ASSERT_TRUE(test::exists(logPath));
+    QCoreApplication::sendPostedEvents();
+    window.setText("something else");  // what the view showed before must not be what passes
+
+    const QString expected = line("Log opened") + line("File shredded successfully: /tmp/x") + line("Log closed");
+    EXPECT_EQ(QString::fromStdString(test::readFile(logPath)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              expected);
+    EXPECT_EQ(shownAfterShowLog(expected), expected);
+}
+
+TEST_F(LogWindowTest, WithLoggingOnAndNoFileSaysTheLogIsEmpty) {
+    setLogging(true);
+    const QString expected = QString::fromUtf8(kLogEmptyText);
+    EXPECT_EQ(shownAfterShowLog(expected), QStringLiteral("The log is empty."));
+}
+
+TEST_F(LogWindowTest, WithLoggingOffSaysHowToEnableIt) {
+    setLogging(false);
+    const QString expected = QString::fromUtf8(kLoggingDisabledText);
+    EXPECT_EQ(shownAfterShowLog(expected), QStringLiteral("Logging is not enabled.\nYou can enable it in the Preferences."));
+}
+
+TEST_F(LogWindowTest, IsAReadOnlyMonospacedWindowThatComesToTheFront) {
+    const auto* view = window.findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    EXPECT_FALSE(window.isVisible());
+
+    window.showLog(logger);
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    window.close();
+    window.showLog(logger);  // the same window, shown again
+    EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace korvane::desktop
