@@ -1,0 +1,64 @@
+#pragma once
+// A real engine for measuring: real settings, generator and fork writer, with a front end that
+// does nothing (no window to draw, nobody to answer).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/EnginePorts.h"
+#include "engine/FileAccess.h"
+#include "platform/DefaultsStore.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProcessRandom.h"
+#include "settings/Preferences.h"
+
+namespace korvane::bench {
+
+class QuietDisplay final : public EngineDisplay {
+public:
+    void setFields(const DisplayFields&) override {}
+    void setLabel(const std::string&) override {}
+    void setYesToAll(bool) override {}
+    void setCancelFreespaceEnabled(bool) override {}
+};
+
+class DefaultAnswers final : public AlertPresenter {
+public:
+    int runAlert(const EngineAlert&) override { return kAlertOk; }
+};
+
+class NoVolumes final : public VolumeDirectory {
+public:
+    std::optional<std::size_t> indexOfFreespacePath(const std::string&) override { return std::nullopt; }
+    std::string pathForDisk(const std::string& text) override { return text; }
+    std::optional<std::string> getDiskMenuItem(const std::string&) override { return std::nullopt; }
+};
+
+class NoWorkspace final : public Workspace {
+public:
+    std::vector<std::string> mountedLocalVolumePaths() override { return {}; }
+    std::vector<std::string> mountedRemovableMedia() override { return {}; }
+};
+
+struct BenchEngine {
+    InMemoryDefaultsStore store;
+    Preferences prefs{store};
+    ProcessRandom random;
+    InlineMainThread mainThread;
+    NotificationCenter notifications;
+    QuietDisplay display;
+    DefaultAnswers alerts;
+    NoVolumes volumes;
+    NoWorkspace workspace;
+    FileAccess engine{
+        EngineDependencies{prefs, random, mainThread, display, alerts, notifications, volumes, workspace}};
+
+    void set(SettingKey key, std::int64_t value) {
+        prefs.setDisplayedValue(key, value);
+        prefs.commitDisplayedValues();
+    }
+};
+
+}  // namespace korvane::bench
