@@ -1,12 +1,16 @@
 // Korvane X: the desktop application's entry.
 
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "desktop/app/AppConfig.h"
+#include "desktop/app/Application.h"
+#include "desktop/app/LaunchPaths.h"
+#include "desktop/app/SingleInstance.h"
 #include "desktop/app/StartupEnvironment.h"
+#include "desktop/settings/SettingsLocation.h"
 #include "freespace/SystemConsole.h"
 
 int main(int argc, char* argv[]) {
@@ -21,12 +25,22 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    QApplication::setApplicationName(QStringLiteral("Korvane X"));
+    QApplication qtApp(argc, argv);  // takes its own options out of argv
+    QApplication::setOrganizationName(QString::fromUtf8(kSettingsOrganization));
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QApplication::setDesktopFileName(QStringLiteral("korvane-x"));
+    // Closing the main window is a quit request the controller may refuse; other windows close.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Korvane X"));
-    window.show();
-    return QApplication::exec();
+    const std::vector<std::string> opened = launchPaths(argc, argv, currentFolder());
+    SingleInstance instance;
+    if (instance.start(instanceSocketPath(korvane::processEnvironment()), opened) ==
+        SingleInstance::Role::HandedOff)
+        return EXIT_SUCCESS;
+
+    Application app(ApplicationOptions::fromEnvironment());
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &app, &Application::openFiles);
+    app.openFiles(opened);
+    app.finishLaunching();
+    return app.exec();
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The maker's addresses and the application's fixed names, in one place. The addresses are
+// placeholders on the reserved .example domain until the project has a real support mailbox
+// and web site: they must never reach a real third party by accident.
+
+namespace korvane::desktop {
+
+// The support mail: a "mailto:" URL to this mailbox with the subject below.
+inline constexpr const char* kSupportMailbox = "support@korvane.example";
+inline constexpr const char* kSupportMailQuery = "subject=Korvane%20X";
+inline constexpr const char* kFaqPage = "https://korvane.example/faq";
+inline constexpr const char* kDownloadsPage = "https://korvane.example/downloads";
+
+// What the desktop calls the program (window title, alert boxes, the .desktop entry).
+inline constexpr const char* kApplicationTitle = "Korvane X";
+
+// The second launch finds the first through a socket of this name in the user's runtime folder.
+inline constexpr const char* kInstanceSocketName = "korvane-x.socket";
+
+// The user-defaults key of the main window's frame.
+inline constexpr const char* kMainWindowFrameKey = "My Window";
+
+}  // namespace korvane::desktop

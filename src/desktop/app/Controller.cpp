@@ -1,0 +1,118 @@
+#include "desktop/app/Controller.h"
+
+#include <QAction>
+#include <QPushButton>
+
+#include "desktop/app/AppConfig.h"
+#include "desktop/app/DroppedItemsModel.h"
+#include "desktop/app/ItemListView.h"
+#include "desktop/app/MainWindow.h"
+#include "desktop/engine/ProgressView.h"
+
+namespace korvane::desktop {
+
+Controller::Controller(ControllerDependencies deps, QObject* parent)
+    : QObject(parent),
+      engine_(deps.fileAccessInstance),
+      preferences_(deps.preferencesInstance),
+      defaults_(deps.defaults),
+      notifications_(deps.notifications),
+      volumes_(deps.volumes),
+      workspace_(deps.workspace),
+      hooks_(std::move(deps.hooks)),
+      mDroppedItems_(new DroppedItemsModel(this)),
+      myWindow_(std::make_unique<MainWindow>(*mDroppedItems_, deps.progress)),
+      shownVolumes_(std::make_shared<const std::vector<OfferedVolume>>()) {
+    MainWindow& w = *myWindow_;
+    connect(w.droppedItemsTableView(), &ItemListView::pathsDropped, this, &Controller::acceptDrop);
+    connect(w.shredListButton(), &QPushButton::clicked, this, &Controller::shredListItems);
+    connect(w.clearListButton(), &QPushButton::clicked, this, &Controller::clearList);
+    connect(w.actions().shredList, &QAction::triggered, this, &Controller::shredListItems);
+    connect(w.actions().clearList, &QAction::triggered, this, &Controller::clearList);
+    connect(w.freespacePopupButton(), &QPushButton::clicked, this, &Controller::diskPopupItem);
+    connect(w.actions().quit, &QAction::triggered, this, &Controller::reallyQuit);
+    connect(&w, &MainWindow::closeRequested, this, &Controller::reallyQuit);
+    connect(w.actions().emailSupport, &QAction::triggered, this, &Controller::emailSupport);
+    connect(w.actions().faq, &QAction::triggered, this, &Controller::webFAQ);
+    connect(w.actions().downloads, &QAction::triggered, this, &Controller::webDownloads);
+    connect(&deps.progress, &ProgressView::yesToAllClicked, this,
+            [this](bool checked) { engine_.toggleYesToAll(checked); });
+    connect(&deps.progress, &ProgressView::cancelFreespaceClicked, this, [this] { engine_.mCancelFreespace(); });
+    updateListButtons();
+}
+
+Controller::~Controller() = default;
+
+void Controller::applicationDidFinishLaunching() {
+    // Makes sure the shared settings exist; the value itself is not wanted here.
+    (void)preferences_.objectForKey("ConfirmFolders");
+
+    MainWindow& w = *myWindow_;
+    if (auto frame = defaults_.objectForKey(kMainWindowFrameKey);
+        frame && std::holds_alternative<std::string>(*frame))
+        w.restoreFrame(QString::fromStdString(std::get<std::string>(*frame)));
+    w.show();
+    w.centreOnScreen();
+    w.raise();
+    w.activateWindow();
+
+    populateFreespaceMenu();
+    // Mount changes come from the composition root's watcher, which calls populateFreespaceMenu.
+    updateListButtons();
+
+    mFreespaceShreddingInProgress = false;
+    freespaceObserver_ = ObserverRegistration(
+        notifications_, notifications_.addObserver(kFreespaceNotification, [this](const Notification& note) {
+            dovrelKorvaneFreespaceNotification(note);
+        }));
+    // The table takes drops of file names from the moment it exists (ItemListView).
+}
+
+void Controller::openFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) hooks_.console(path);
+    addPaths(paths);
+}
+
+void Controller::acceptDrop(const std::vector<std::string>& paths) { addPaths(paths); }
+
+void Controller::addPaths(const std::vector<std::string>& paths) {
+    mDroppedItems_->addPaths(paths);
+    updateListButtons();
+}
+
+void Controller::shredListItems() {
+    if (mDroppedItems_->isEmpty()) return;
+    // The worker gets its own copy, so the list may be refilled at once.
+    HandleThread(mDroppedItems_->items());
+    mDroppedItems_->clear();
+    updateListButtons();
+}
+
+void Controller::clearList() {
+    mDroppedItems_->clear();
+    updateListButtons();
+}
+
+void Controller::HandleThread(std::vector<std::string> list) {
+    FileAccess& engine = engine_;
+    std::function<PowerAssertionBuses()> buses = hooks_.powerBuses;
+    ConsoleSink console = hooks_.console;
+    engine_.startWorker([&engine, list = std::move(list), buses = std::move(buses), console]() mutable {
+        // A refused assertion does not stop the job; the refusal has gone to the console.
+        const auto assertion = KSPowerAssertion::initWithType(
+            KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
+            buses ? buses() : PowerAssertionBuses::standard(), console);
+        engine.shredDroppedFile(list);
+    });
+}
+
+void Controller::updateListButtons() {
+    const bool any = !mDroppedItems_->isEmpty();
+    MainWindow& w = *myWindow_;
+    w.shredListButton()->setEnabled(any);
+    w.clearListButton()->setEnabled(any);
+    w.actions().shredList->setEnabled(any);
+    w.actions().clearList->setEnabled(any);
+}
+
+}  // namespace korvane::desktop

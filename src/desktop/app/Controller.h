@@ -1,0 +1,147 @@
+#pragma once
+// The application's controller: the owner of the main window and its list of items, the
+// volume menu and pop-up, the guard on quitting while a volume's free space is being filled,
+// and the last work before the process ends. Everything but the free-space notification's
+// handler runs on the main thread.
+//
+// Its operations keep the names of the commands and events they answer (shredListItems is
+// the Shred List button, applicationWillTerminate the last step of a quit), so the window,
+// the menus and the composition root can connect to them by role.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/platform/KSPowerAssertion.h"
+#include "engine/FileAccess.h"
+#include "freespace/OfferedVolumes.h"
+#include "freespace/SystemConsole.h"
+#include "freespace/SystemWorkspace.h"
+#include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
+
+class QUrl;
+
+namespace korvane::desktop {
+
+class DroppedItemsModel;
+class MainWindow;
+class ProgressView;
+
+// The title and the message of the quit question.
+inline constexpr const char* kQuitSheetTitle = "Freespace Shredding In Progress";
+inline constexpr const char* kQuitSheetMessage =
+    "Disk freespace shredding is in progress.  If you quit now the process will be incomplete and some "
+    "free space will not be available for you to use.  To recover the free space, you will need to "
+    "restart Korvane at another time and complete the freespace shredding process.\n\nAlternatively, if "
+    "you want to recover the free space now, you can say No to this message, Cancel freespace shredding, "
+    "and then quit Korvane.\n\nDo you really want to quit?";
+// Posted at every termination, whether or not anything was being shredded.
+inline constexpr const char* kQuitInterruptedLine = "File->Quit interrupted shredding";
+
+// How the controller reaches the world outside the windows; tests hand in their own.
+struct ControllerHooks {
+    // Ends the main loop with a status (production: QCoreApplication::exit).
+    std::function<void(int)> exitApplication;
+    // Opens a URL in the user's mail program or browser (production: QDesktopServices::openUrl).
+    std::function<bool(const QUrl&)> openUrl;
+    // Writes the stored defaults to the disk now (the settings file), after saveDefaults.
+    std::function<void()> syncDefaults;
+    // Where a worker asks for the idle-sleep assertion (production: the standard buses).
+    std::function<PowerAssertionBuses()> powerBuses;
+    ConsoleSink console = systemConsole();
+};
+
+struct ControllerDependencies {
+    FileAccess& fileAccessInstance;
+    Preferences& preferencesInstance;
+    DefaultsStore& defaults;  // where the window frame is kept
+    NotificationCenter& notifications;
+    VolumeLists& volumes;
+    SystemWorkspace& workspace;
+    ProgressView& progress;
+    ControllerHooks hooks;
+};
+
+class Controller final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class TerminateReply { TerminateNow, TerminateCancel };
+
+    // Makes the empty list and the main window (hidden until start-up).
+    explicit Controller(ControllerDependencies deps, QObject* parent = nullptr);
+    ~Controller() override;
+
+    MainWindow& myWindow() const { return *myWindow_; }
+    DroppedItemsModel& droppedItems() const { return *mDroppedItems_; }
+
+    // --- start-up and the list ---
+    void applicationDidFinishLaunching();
+    // Paths opened on the application's icon (given at launch, or by a second launch): each is
+    // written to the console, added to the list; nothing is shredded.
+    void openFiles(const std::vector<std::string>& paths);
+    // A drop of file names on the table.
+    void acceptDrop(const std::vector<std::string>& paths);
+    void shredListItems();
+    void clearList();
+    // Starts a worker that holds the idle-sleep assertion while the engine works through list.
+    void HandleThread(std::vector<std::string> list);
+
+    // --- volumes ---
+    void populateFreespaceMenu();
+    void diskMenuItem(std::size_t index);
+    void diskPopupItem();
+    void dovrelKorvaneFreespaceNotification(const Notification& note);
+    bool freespaceShreddingInProgress() const { return mFreespaceShreddingInProgress.load(); }
+
+    // --- quitting ---
+    TerminateReply applicationShouldTerminate() const;
+    // A termination request from anywhere but the Quit command: granted at once, or refused
+    // without a question while a volume's free space is being filled. True when granted.
+    bool requestTermination();
+    void reallyQuit();
+    void handleSheet(int answer);
+    // Saves the window frame and the settings, posts the quit line and closes the log. Runs
+    // once, however the application ends.
+    void applicationWillTerminate();
+    // The quit question while it is shown, else null.
+    QMessageBox* quitSheet() const { return sheet_; }
+
+    // --- the maker ---
+    void emailSupport();
+    void webFAQ();
+    void webDownloads();
+    bool appIsSandboxed() const { return engine_.appIsSandboxed(); }
+
+private:
+    void updateListButtons();
+    void addPaths(const std::vector<std::string>& paths);
+    void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
+
+    FileAccess& engine_;
+    Preferences& preferences_;
+    DefaultsStore& defaults_;
+    NotificationCenter& notifications_;
+    VolumeLists& volumes_;
+    SystemWorkspace& workspace_;
+    ControllerHooks hooks_;
+
+    DroppedItemsModel* mDroppedItems_ = nullptr;  // a child of this object
+    std::unique_ptr<MainWindow> myWindow_;
+    // The volumes as the menu and the pop-up show them, row for row (mVolumePaths, mVolumeTitle).
+    std::shared_ptr<const std::vector<OfferedVolume>> shownVolumes_;
+    // Written on the worker that posts the free-space notification, read on the main thread.
+    std::atomic<bool> mFreespaceShreddingInProgress{false};
+    QPointer<QMessageBox> sheet_;
+    bool sheetPending_ = false;
+    bool terminated_ = false;
+    ObserverRegistration freespaceObserver_;
+};
+
+}  // namespace korvane::desktop

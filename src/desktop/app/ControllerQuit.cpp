@@ -1,0 +1,72 @@
+// The controller's end: the guarded quit, the last work before the process ends, and the
+// maker's support commands.
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "desktop/app/AppConfig.h"
+#include "desktop/app/Controller.h"
+#include "desktop/app/MainWindow.h"
+#include "desktop/platform/QtAlertPresenter.h"
+
+namespace korvane::desktop {
+
+Controller::TerminateReply Controller::applicationShouldTerminate() const {
+    return mFreespaceShreddingInProgress.load() ? TerminateReply::TerminateCancel : TerminateReply::TerminateNow;
+}
+
+bool Controller::requestTermination() {
+    if (applicationShouldTerminate() == TerminateReply::TerminateCancel) return false;
+    applicationWillTerminate();
+    if (hooks_.exitApplication) hooks_.exitApplication(0);
+    return true;
+}
+
+void Controller::reallyQuit() {
+    if (!mFreespaceShreddingInProgress.load()) {
+        requestTermination();
+        return;
+    }
+    if (sheet_ || sheetPending_) return;  // the question is already being asked
+    const EngineAlert question{kQuitSheetTitle, kQuitSheetMessage, "No", "Yes", ""};
+    sheetPending_ = true;
+    sheet_ = QtAlertPresenter::openSheet(myWindow_.get(), question, [this](int answer) {
+        sheetPending_ = false;
+        handleSheet(answer);
+    });
+    // Escape must not be the way to "Yes": walking away from the question keeps the job going.
+    if (sheet_) sheet_->setEscapeButton(static_cast<QAbstractButton*>(sheet_->defaultButton()));
+}
+
+void Controller::handleSheet(int answer) {
+    if (answer != kAlertCancel) return;  // "No" (the default): the job goes on
+    mFreespaceShreddingInProgress = false;
+    requestTermination();
+}
+
+void Controller::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    defaults_.setObject(kMainWindowFrameKey, myWindow_->frameText().toStdString());
+    preferences_.saveDefaults();
+    if (hooks_.syncDefaults) hooks_.syncDefaults();
+    notifications_.post(kLoggerLogNotification, std::string(kQuitInterruptedLine));
+    notifications_.post(kLoggerCloseNotification);
+}
+
+void Controller::emailSupport() {
+    QUrl mail(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMailbox));
+    mail.setQuery(QString::fromUtf8(kSupportMailQuery), QUrl::StrictMode);
+    if (hooks_.openUrl) hooks_.openUrl(mail);
+}
+
+void Controller::webFAQ() {
+    if (hooks_.openUrl) hooks_.openUrl(QUrl(QString::fromUtf8(kFaqPage)));
+}
+
+void Controller::webDownloads() {
+    if (hooks_.openUrl) hooks_.openUrl(QUrl(QString::fromUtf8(kDownloadsPage)));
+}
+
+}  // namespace korvane::desktop

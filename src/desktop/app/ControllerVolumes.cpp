@@ -1,0 +1,72 @@
+// The controller's volumes: the "FreeSpace" menu and the pop-up, the free-space jobs they
+// start, and the free-space notification that guards quitting.
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+
+#include "desktop/app/Controller.h"
+#include "desktop/app/MainWindow.h"
+#include "freespace/BackupExclusion.h"
+#include "platform/Paths.h"
+
+namespace korvane::desktop {
+
+void Controller::populateFreespaceMenu() {
+    std::vector<OfferedVolume> volumes = offeredVolumes(workspace_);
+    for (const OfferedVolume& v : volumes) {
+        if (v.freespacePath == v.volume.mountPoint)
+            excludePathFromBackup(appendPath(v.volume.mountPoint, "Korvane X Freespace"));
+    }
+    // The engine's lookups see the new lists whole from here on; the menu and the pop-up are
+    // built from the very same lists, so row i of each is entry i of the engine's.
+    volumes_.publish(std::move(volumes));
+    shownVolumes_ = volumes_.snapshot();
+    rebuildVolumeControls(*shownVolumes_);
+}
+
+void Controller::rebuildVolumeControls(const std::vector<OfferedVolume>& volumes) {
+    QMenu* menu = myWindow_->mFreeSpaceMenu();
+    const QList<QAction*> old = menu->actions();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        menu->removeAction(*it);
+        // Not at once: this may run while one of these items is delivering its own trigger.
+        (*it)->deleteLater();
+    }
+    QComboBox* popup = myWindow_->mFreespacePopup();
+    popup->clear();
+
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        const QString title = QString::fromStdString(volumes[i].title);
+        auto* item = new QAction(title, menu);
+        // An item knows its row, not just its title: two volumes may carry one name, and each
+        // item must shred its own.
+        connect(item, &QAction::triggered, this, [this, i] { diskMenuItem(i); });
+        menu->addAction(item);
+        // A combo box keeps items of equal text apart by their position.
+        popup->addItem(title);
+        popup->setItemData(popup->count() - 1, QString::fromStdString(volumes[i].freespacePath), Qt::ToolTipRole);
+    }
+    const bool any = !volumes.empty();
+    menu->setEnabled(any);
+    popup->setEnabled(any);
+    myWindow_->freespacePopupButton()->setEnabled(any);
+}
+
+void Controller::diskMenuItem(std::size_t index) {
+    if (index >= shownVolumes_->size()) return;
+    HandleThread({(*shownVolumes_)[index].freespacePath});
+}
+
+void Controller::diskPopupItem() {
+    const int index = myWindow_->mFreespacePopup()->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= shownVolumes_->size()) return;
+    HandleThread({(*shownVolumes_)[static_cast<std::size_t>(index)].freespacePath});
+}
+
+void Controller::dovrelKorvaneFreespaceNotification(const Notification& note) {
+    mFreespaceShreddingInProgress = note.object.has_value();
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,49 @@
+#pragma once
+// The list of items the user wants shredded (the controller's mDroppedItems) and the table's
+// view of it: one row per path, the row showing the item's name and its tool tip the whole
+// path. No two entries are equal; after every addition the list is sorted by whole path,
+// case-insensitively in the user's language, so the items of one folder stand together.
+// Main thread only.
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QFileIconProvider>
+#include <string>
+#include <vector>
+
+namespace korvane::desktop {
+
+class DroppedItemsModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit DroppedItemsModel(QObject* parent = nullptr);
+
+    // Appends each path the list does not hold yet, in the order given, then sorts.
+    void addPaths(const std::vector<std::string>& paths);
+    void clear();
+    // The list, as the engine is to receive it.
+    std::vector<std::string> items() const;
+    bool isEmpty() const { return entries_.empty(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    enum class Kind { File, Folder, Volume, Missing };
+    struct Entry {
+        std::string path;  // the file system's bytes
+        QString shown;     // for sorting and the tool tip
+        QString name;      // the last component
+        Kind kind;
+    };
+    static Entry entryOf(const std::string& path);
+
+    std::vector<Entry> entries_;
+    QCollator collator_;
+    QFileIconProvider icons_;
+};
+
+}  // namespace korvane::desktop

@@ -1,0 +1,77 @@
+#include "desktop/app/ItemListView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+
+#include "desktop/app/ItemPathsFromMime.h"
+
+namespace korvane::desktop {
+namespace {
+
+bool carriesLocalFiles(const QMimeData* mime) { return mime && !localPathsOf(*mime).empty(); }
+
+}  // namespace
+
+ItemListView::ItemListView(QWidget* parent) : QTableView(parent) {
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);  // a drop is never placed at a row: the list sorts itself
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    setIconSize(QSize(20, 20));
+}
+
+void ItemListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ItemListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ItemListView::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = event->mimeData() ? localPathsOf(*event->mimeData())
+                                                             : std::vector<std::string>{};
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit pathsDropped(paths);
+}
+
+void ItemListView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() > 0) return;
+    // An empty list says what it is for.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Drop files, folders and volumes here"));
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,158 @@
+#include "desktop/app/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "desktop/app/AppConfig.h"
+#include "desktop/app/DroppedItemsModel.h"
+#include "desktop/app/ItemListView.h"
+#include "desktop/engine/OpenPanels.h"
+#include "desktop/engine/ProgressView.h"
+#include "desktop/log/LogWindow.h"
+
+namespace korvane::desktop {
+namespace {
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QAction* addCommand(QMenu* menu, const QString& title, const QKeySequence& keys = {}) {
+    QAction* action = menu->addAction(title);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    return action;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(DroppedItemsModel& items, ProgressView& progress, QWidget* parent)
+    : QMainWindow(parent), progress_(progress) {
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("korvane-x")));
+    buildMenus();
+    setCentralWidget(buildCentre(items));
+    setMinimumSize(520, 420);
+    resize(720, 540);
+}
+
+MainWindow::~MainWindow() {
+    // Not ours: the engine displays progress on it until its workers are gone.
+    progress_.hide();
+    progress_.setParent(nullptr);
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle), QKeySequence::Open);
+    actions_.shredFolder = addCommand(file, QString::fromUtf8(kShredFolderTitle), QKeySequence(tr("Ctrl+Shift+O")));
+    actions_.shredLink = addCommand(file, QString::fromUtf8(kShredLinkTitle));
+    file->addSeparator();
+    actions_.shredList = addCommand(file, tr("Shred List"), QKeySequence(tr("Ctrl+Return")));
+    actions_.clearList = addCommand(file, tr("Clear List"));
+    file->addSeparator();
+    actions_.preferences = addCommand(file, tr("Preferences…"), QKeySequence::Preferences);
+    actions_.preferences->setMenuRole(QAction::PreferencesRole);
+    file->addSeparator();
+    actions_.quit = addCommand(file, tr("Quit"), QKeySequence::Quit);
+    actions_.quit->setMenuRole(QAction::QuitRole);
+
+    // Its items are the controller's; it rebuilds them whenever the mounted volumes change.
+    freeSpaceMenu_ = menuBar()->addMenu(QStringLiteral("FreeSpace"));
+
+    QMenu* window = menuBar()->addMenu(tr("&Window"));
+    actions_.showLog = addCommand(window, QString::fromUtf8(kShowLogTitle), QKeySequence(tr("Ctrl+L")));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    actions_.emailSupport = addCommand(help, tr("Email Support..."));
+    actions_.faq = addCommand(help, tr("Frequently Asked Questions"));
+    actions_.downloads = addCommand(help, tr("Downloads"));
+}
+
+QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
+    auto* centre = new QWidget(this);
+
+    table_ = new ItemListView(centre);
+    table_->setModel(&items);
+
+    shredListButton_ = new QPushButton(tr("Shred List"), centre);
+    shredListButton_->setDefault(true);
+    shredListButton_->setToolTip(tr("Shred every item in the list"));
+    clearListButton_ = new QPushButton(tr("Clear List"), centre);
+    clearListButton_->setToolTip(tr("Empty the list; nothing is shredded"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(clearListButton_);
+    buttons->addWidget(shredListButton_);
+
+    popup_ = new QComboBox(centre);
+    popup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    popup_->setToolTip(tr("Mounted volumes whose free space can be shredded"));
+    popupButton_ = new QPushButton(tr("Shred Free Space"), centre);
+    popupButton_->setToolTip(tr("Fill the free space of the chosen volume with overwritten files, then free it"));
+    auto* freeSpace = new QHBoxLayout;
+    auto* volumeLabel = new QLabel(tr("Volume:"), centre);
+    volumeLabel->setBuddy(popup_);
+    freeSpace->addWidget(volumeLabel);
+    freeSpace->addWidget(popup_, 1);
+    freeSpace->addWidget(popupButton_);
+
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(14, 12, 14, 14);
+    layout->setSpacing(10);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(separator(centre));
+    layout->addWidget(&progress_);
+    layout->addWidget(separator(centre));
+    layout->addLayout(freeSpace);
+    progress_.show();
+    return centre;
+}
+
+QString MainWindow::frameText() const {
+    const QRect r = normalGeometry();
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void MainWindow::restoreFrame(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4) return;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toInt(&ok);
+        if (!ok) return;
+    }
+    QSize size(v[2], v[3]);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
+}
+
+void MainWindow::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,113 @@
+#include "desktop/engine/ProgressView.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::desktop {
+namespace {
+
+QLabel* valueLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Byte counts are easier to compare in figures of one width.
+    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+}  // namespace
+
+ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
+    label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText);  // it shows file names
+    // A long name must not widen the window: the label takes the width it is given and elides.
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_->setMinimumHeight(label_->fontMetrics().height());
+
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    bar_->setTextVisible(false);
+
+    percent_ = valueLabel(QStringLiteral("00.00%"), this);
+    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100.00%")));
+    total_ = valueLabel(QStringLiteral("0"), this);
+    done_ = valueLabel(QStringLiteral("0"), this);
+
+    yesToAll_ = new QCheckBox(tr("Yes to all"), this);
+    yesToAll_->setToolTip(tr("Answer Yes to every confirmation of the runs under way"));
+    connect(yesToAll_, &QCheckBox::clicked, this, &ProgressView::yesToAllClicked);
+
+    cancel_ = new QPushButton(tr("Cancel Free Space Shredding"), this);
+    cancel_->setEnabled(false);  // only while a volume's free space is being filled
+    connect(cancel_, &QPushButton::clicked, this, &ProgressView::cancelFreespaceClicked);
+
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(bar_, 1);
+    barRow->addWidget(percent_);
+
+    auto* figures = new QHBoxLayout;
+    figures->addWidget(caption(tr("Total bytes:"), this));
+    figures->addWidget(total_);
+    figures->addSpacing(18);
+    figures->addWidget(caption(tr("Done:"), this));
+    figures->addWidget(done_);
+    figures->addStretch(1);
+    figures->addWidget(yesToAll_);
+    figures->addSpacing(12);
+    figures->addWidget(cancel_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label_);
+    layout->addLayout(barRow);
+    layout->addLayout(figures);
+}
+
+void ProgressView::setFields(const DisplayFields& fields) {
+    if (fields.indeterminate) {
+        bar_->setRange(0, 0);  // the busy animation
+    } else {
+        bar_->setRange(0, 100);
+        bar_->setValue(static_cast<int>(std::lround(std::clamp(fields.bar, 0.0, 100.0))));
+    }
+    percent_->setText(QString::fromStdString(fields.percent));
+    total_->setText(QString::fromStdString(fields.total));
+    done_->setText(QString::fromStdString(fields.done));
+}
+
+void ProgressView::setLabel(const std::string& text) {
+    labelText_ = QString::fromStdString(text);
+    label_->setToolTip(labelText_);
+    showElidedLabel();
+}
+
+void ProgressView::setYesToAll(bool checked) { yesToAll_->setChecked(checked); }
+
+void ProgressView::setCancelFreespaceEnabled(bool enabled) { cancel_->setEnabled(enabled); }
+
+void ProgressView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showElidedLabel();
+}
+
+void ProgressView::showElidedLabel() {
+    label_->setText(label_->fontMetrics().elidedText(labelText_, Qt::ElideMiddle, label_->width()));
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,148 @@
+// The list of items: drops, order, rows, the two buttons, and Shred List handing the list to
+// the engine while the window's list is free at once.
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+#include "AppFixture.h"
+#include "desktop/app/DroppedItemsModel.h"
+#include "desktop/app/ItemPathsFromMime.h"
+#include "desktop/app/MainWindow.h"
+
+namespace korvane::desktop::test {
+namespace {
+
+using korvane::test::exists;
+using korvane::test::writeFile;
+
+class ItemList : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        launch();
+        // Nothing to answer: no confirmation, whatever the disk under the test folder is.
+        setSetting(SettingKey::ConfirmFiles, 0);
+        setSetting(SettingKey::ConfirmFolders, 0);
+        setSetting(SettingKey::ConfirmSSD, 0);
+    }
+    std::string file(const std::string& relative) {
+        const std::string path = dir_ / relative;
+        writeFile(path, "some content of " + relative);
+        return path;
+    }
+    bool buttonsEnabled() {
+        const bool shred = window().shredListButton()->isEnabled();
+        EXPECT_EQ(shred, window().clearListButton()->isEnabled()) << "the two buttons go together";
+        return shred;
+    }
+};
+
+TEST_F(ItemList, DroppingTheSameFileTwiceLeavesOneRow) {
+    const std::string a = file("a.txt");
+    EXPECT_TRUE(drop({a}));
+    EXPECT_TRUE(drop({a, a}));
+    EXPECT_EQ(controller().droppedItems().items(), std::vector<std::string>{a});
+}
+
+TEST_F(ItemList, RowsAreSortedAcrossFoldersByWholePathIgnoringCaseAndShowNamesWithPathsAsToolTips) {
+    for (const char* d : {"b", "B2", "a"}) ::mkdir((dir_ / d).c_str(), 0700);
+    const std::string bZ = file("b/Zeta"), b2a = file("B2/apple"), aY = file("a/yellow"), bA = file("b/alpha");
+    drop({bZ, b2a});
+    drop({aY, bA});
+    // By whole path: the folder decides before the name, and case does not count.
+    EXPECT_EQ(controller().droppedItems().items(), (std::vector<std::string>{aY, bA, bZ, b2a}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"yellow", "alpha", "Zeta", "apple"}));
+    EXPECT_EQ(rowToolTips(), (std::vector<std::string>{aY, bA, bZ, b2a}));
+}
+
+TEST_F(ItemList, ButtonsFollowTheListAndClearListShredsNothing) {
+    EXPECT_FALSE(buttonsEnabled()) << "an empty list at start-up";
+    const std::string a = file("a.txt");
+    drop({a});
+    EXPECT_TRUE(buttonsEnabled());
+    window().clearListButton()->click();
+    EXPECT_FALSE(buttonsEnabled());
+    EXPECT_EQ(controller().droppedItems().rowCount(), 0);
+    EXPECT_TRUE(exists(a));
+    EXPECT_FALSE(app().engine().workersRunning());
+}
+
+TEST_F(ItemList, ShredListEmptiesTheListAtOnceAndASecondJobRunsBesideTheFirst) {
+    const std::string first = file("first.txt"), second = file("second.txt");
+    drop({first});
+    window().shredListButton()->click();
+    EXPECT_EQ(controller().droppedItems().rowCount(), 0) << "empty while the job runs";
+    EXPECT_FALSE(buttonsEnabled());
+    // The job cannot end before this thread hands it its progress: it is under way.
+    EXPECT_TRUE(app().engine().workersRunning());
+
+    drop({second});
+    EXPECT_TRUE(buttonsEnabled()) << "the list takes new items while the first job runs";
+    window().shredListButton()->click();
+    EXPECT_EQ(controller().droppedItems().rowCount(), 0);
+
+    EXPECT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
+    EXPECT_FALSE(exists(first));
+    EXPECT_FALSE(exists(second));
+    // Each job asked for the idle-sleep assertion; without a session here it was refused, and
+    // the jobs ran all the same.
+    int refusals = 0;
+    for (const std::string& line : consoleLines())
+        if (line.rfind("Preventing idle sleep failed", 0) == 0) ++refusals;
+    EXPECT_EQ(refusals, 2);
+}
+
+TEST_F(ItemList, PathsOpenedAtLaunchAreListedOnceWithTheButtonsOnAndEachNamedOnTheConsole) {
+    AppFixture::TearDown();  // a fresh start, this time with paths given at launch
+    const std::string a = file("a.txt"), b = file("b.txt");
+    launch({b, a, b});
+    EXPECT_EQ(controller().droppedItems().items(), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(buttonsEnabled());
+    const std::vector<std::string> console = consoleLines();
+    EXPECT_EQ(std::vector<std::string>(console.begin(), console.begin() + std::min<std::ptrdiff_t>(3, std::ssize(console))),
+              (std::vector<std::string>{b, a, b}));
+    EXPECT_TRUE(exists(a)) << "opening shreds nothing";
+}
+
+// What a drop carries, and what the list takes from it.
+struct DropRow {
+    const char* name;
+    QList<QUrl> urls;
+    std::vector<std::string> paths;  // empty: the drop is refused
+};
+
+void PrintTo(const DropRow& row, std::ostream* os) { *os << row.name; }
+
+class DropPayload : public ::testing::TestWithParam<DropRow> {};
+
+TEST_P(DropPayload, OnlyLocalFilesAreTaken) {
+    QMimeData mime;
+    mime.setUrls(GetParam().urls);
+    EXPECT_EQ(localPathsOf(mime), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DropPayload,
+    ::testing::Values(
+        DropRow{"OneFile", {QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))}, {"/tmp/a.txt"}},
+        DropRow{"SpaceAndAccents", {QUrl(QStringLiteral("file:///tmp/a%20b/%C3%A9t%C3%A9"))}, {"/tmp/a b/\xC3\xA9t\xC3\xA9"}},
+        // A name that is not UTF-8 reaches the engine as the bytes the file system has.
+        DropRow{"NotUtf8", {QUrl(QStringLiteral("file:///tmp/caf%E9"))}, {"/tmp/caf\xE9"}},
+        DropRow{"WebAddressOnly", {QUrl(QStringLiteral("https://example.org/a.txt"))}, {}},
+        DropRow{"RemoteShare", {QUrl(QStringLiteral("file://server/share/a.txt"))}, {}},
+        DropRow{"LocalhostIsLocal", {QUrl(QStringLiteral("file://localhost/tmp/a"))}, {"/tmp/a"}},
+        DropRow{"MixedKeepsTheLocalOnes",
+                {QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(QStringLiteral("/tmp/b")),
+                 QUrl(QStringLiteral("smb://server/c")), QUrl::fromLocalFile(QStringLiteral("/tmp/a"))},
+                {"/tmp/b", "/tmp/a"}}),
+    [](const ::testing::TestParamInfo<DropRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ItemList, TheTableRefusesADropWithoutLocalFiles) {
+    EXPECT_FALSE(dropUrls({QUrl(QStringLiteral("https://example.org/a.txt"))}));
+    EXPECT_EQ(controller().droppedItems().rowCount(), 0);
+    EXPECT_FALSE(buttonsEnabled());
+}
+
+}  // namespace
+}  // namespace korvane::desktop::test

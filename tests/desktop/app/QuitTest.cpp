@@ -1,0 +1,197 @@
+// Quitting: the question while a volume's free space is being filled, requests from elsewhere
+// refused without one, and the last work every termination does.
+
+#include <csignal>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppFixture.h"
+#include "desktop/app/MainWindow.h"
+#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "support/EngineFakes.h"
+
+namespace korvane::desktop::test {
+namespace {
+
+using korvane::test::NotificationLog;
+using korvane::test::readFile;
+
+// What QCoreApplication::quit() and the platform's quit requests deliver. quit() itself does
+// nothing outside QApplication::exec(), which a test does not run.
+void sendQuitEvent() {
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+}
+
+class Quitting : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        launch();
+    }
+    // The engine posts the free-space notification from its worker; so does this.
+    void postFreespace(std::optional<std::string> volume) {
+        std::thread([&] { app().notifications().post(kFreespaceNotification, volume); }).join();
+    }
+    QPushButton* sheetButton(const QString& text) {
+        for (QAbstractButton* b : controller().quitSheet()->buttons())
+            if (b->text() == text) return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    }
+    bool anyMessageBoxShown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return true;
+        return false;
+    }
+};
+
+TEST_F(Quitting, TheQuitCommandDuringAFillAsksOnASheetAndNoLeavesTheJobRunning) {
+    NotificationLog seen(app().notifications(), {kLoggerLogNotification, kLoggerCloseNotification});
+    postFreespace("/media/u/Backup");
+    ASSERT_TRUE(controller().freespaceShreddingInProgress());
+
+    window().actions().quit->trigger();
+    QMessageBox* sheet = controller().quitSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &window());
+    EXPECT_EQ(sheet->text(), QString::fromUtf8(kQuitSheetTitle));
+    EXPECT_EQ(sheet->informativeText(), QString::fromUtf8(kQuitSheetMessage));
+    ASSERT_EQ(sheet->buttons().size(), 2);
+    ASSERT_NE(sheetButton(QStringLiteral("No")), nullptr);
+    ASSERT_NE(sheetButton(QStringLiteral("Yes")), nullptr);
+    EXPECT_EQ(sheet->defaultButton(), sheetButton(QStringLiteral("No")));
+    EXPECT_EQ(sheet->escapeButton(), sheetButton(QStringLiteral("No"))) << "Escape never quits";
+
+    window().actions().quit->trigger();  // asked again while the sheet is up: still one sheet
+    EXPECT_EQ(controller().quitSheet(), sheet);
+
+    sheetButton(QStringLiteral("No"))->click();
+    ASSERT_TRUE(waitFor([&] { return controller().quitSheet() == nullptr; }));
+    EXPECT_TRUE(controller().freespaceShreddingInProgress());
+    EXPECT_TRUE(exitStatuses().empty());
+    EXPECT_TRUE(seen.seen().empty());
+}
+
+TEST_F(Quitting, YesOnTheSheetQuitsAtOnce) {
+    NotificationLog seen(app().notifications(), {kLoggerLogNotification, kLoggerCloseNotification});
+    postFreespace("/media/u/Backup");
+    window().actions().quit->trigger();
+    ASSERT_NE(controller().quitSheet(), nullptr);
+    sheetButton(QStringLiteral("Yes"))->click();
+    EXPECT_EQ(exitStatuses(), std::vector<int>{0});
+    EXPECT_FALSE(controller().freespaceShreddingInProgress());
+    EXPECT_EQ(seen.seen(), (std::vector<std::string>{"DovrelLoggerLogNotification|File->Quit interrupted shredding",
+                                                     "DovrelLoggerCloseNotification"}));
+}
+
+TEST_F(Quitting, RequestsFromElsewhereAreRefusedWithoutAQuestionWhileAFillRuns) {
+    postFreespace("/media/u/Backup");
+    sendQuitEvent();  // another menu, the platform
+    QTest::qWait(100);
+    ::raise(SIGTERM);  // the system
+    QTest::qWait(100);
+    EXPECT_TRUE(exitStatuses().empty());
+    EXPECT_FALSE(anyMessageBoxShown());
+    EXPECT_TRUE(window().isVisible());
+    bool said = false;
+    for (const std::string& line : consoleLines()) said = said || line.find("Not quitting on signal 15") == 0;
+    EXPECT_TRUE(said);
+
+    postFreespace(std::nullopt);  // the fill ends
+    sendQuitEvent();
+    EXPECT_TRUE(waitFor([&] { return exitStatuses() == std::vector<int>{0}; }));
+}
+
+// Every way of ending: the last work is done once, the quit line comes before the log closes.
+enum class Ending { QuitCommand, CloseButton, QuitEvent, TerminateSignal, YesOnTheSheet };
+
+class EveryTermination : public AppFixture, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EveryTermination, SavesTheSettingsAndPostsTheQuitLineBeforeTheLogCloses) {
+    launch();
+    setSetting(SettingKey::ActivityLog, 1);
+    setSetting(SettingKey::NumberOfWrites, 4);
+    NotificationLog seen(app().notifications(), {kLoggerLogNotification, kLoggerCloseNotification});
+    // A run under way with a log open.
+    app().notifications().post(kLoggerOpenNotification);
+    app().notifications().post(kLoggerLogNotification, std::string("a line of the run"));
+
+    switch (GetParam()) {
+        case Ending::QuitCommand:
+            window().actions().quit->trigger();
+            break;
+        case Ending::CloseButton:
+            window().close();
+            break;
+        case Ending::QuitEvent:
+            sendQuitEvent();
+            break;
+        case Ending::TerminateSignal:
+            ::raise(SIGTERM);
+            break;
+        case Ending::YesOnTheSheet:
+            std::thread([&] { app().notifications().post(kFreespaceNotification, std::string("/v")); }).join();
+            AlertAnswers::setNextAnswer(kAlertCancel);  // "Yes"
+            window().actions().quit->trigger();
+            break;
+    }
+    ASSERT_TRUE(waitFor([&] { return !exitStatuses().empty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(exitStatuses(), std::vector<int>{0}) << "one termination";
+
+    const std::vector<std::string> s = seen.seen();
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[s.size() - 2], "DovrelLoggerLogNotification|File->Quit interrupted shredding");
+    EXPECT_EQ(s.back(), "DovrelLoggerCloseNotification");
+
+    const std::string log = readFile(options_.logFilePath);
+    const std::size_t quitLine = log.find(" File->Quit interrupted shredding\r\n");
+    ASSERT_NE(quitLine, std::string::npos);
+    EXPECT_LT(log.find(" a line of the run\r\n"), quitLine);
+    EXPECT_EQ(log.substr(log.size() - 12), "Log closed\r\n");
+    EXPECT_EQ(log.find("Log closed"), log.size() - 12) << "the quit line is the last line before the close";
+
+    // The settings were written to the file before the log closed.
+    ASSERT_TRUE(options_.settingsPath.has_value());
+    QSettingsDefaultsStore stored(*options_.settingsPath);
+    EXPECT_TRUE(stored.boolForKey("ActivityLog"));
+    EXPECT_EQ(stored.integerForKey("NumberOfWrites"), 4);
+    EXPECT_TRUE(stored.contains("My Window"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EveryTermination,
+                         ::testing::Values(Ending::QuitCommand, Ending::CloseButton, Ending::QuitEvent,
+                                           Ending::TerminateSignal, Ending::YesOnTheSheet),
+                         [](const ::testing::TestParamInfo<Ending>& row) {
+                             switch (row.param) {
+                                 case Ending::QuitCommand: return std::string("QuitCommand");
+                                 case Ending::CloseButton: return std::string("CloseButton");
+                                 case Ending::QuitEvent: return std::string("QuitEvent");
+                                 case Ending::TerminateSignal: return std::string("TerminateSignal");
+                                 case Ending::YesOnTheSheet: return std::string("YesOnTheSheet");
+                             }
+                             return std::string();
+                         });
+
+TEST_F(Quitting, DestroyingTheApplicationWhileAJobWaitsForTheMainThreadLetsTheJobFinishFirst) {
+    setSetting(SettingKey::ConfirmFiles, 0);
+    setSetting(SettingKey::ConfirmSSD, 0);
+    const std::string file = dir_ / "in hand.bin";
+    korvane::test::makeFileOfSize(file, 400000);
+    ASSERT_TRUE(drop({file}));
+    window().shredListButton()->click();
+    // The job now waits for this thread to take its progress; the thread never will.
+    ASSERT_TRUE(app().engine().workersRunning());
+    AppFixture::TearDown();  // must neither hang nor tear anything down under the job
+    EXPECT_FALSE(korvane::test::exists(file)) << "the job went on without the main thread and finished";
+}
+
+}  // namespace
+}  // namespace korvane::desktop::test
