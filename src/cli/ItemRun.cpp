@@ -74,13 +74,16 @@ void ItemRun::stopHere() {
     if (list_) {
         for (const std::string& entry : *list_) session_.err().line("korvane: not shredded (interrupted): " + entry);
     }
-    // As the windows end when they quit during a run: the line, then the log is closed.
-    session_.notifications().post(kLoggerLogNotification, std::string(kQuitLogLine));
-    session_.notifications().post(kLoggerCloseNotification);
+    endAsTheWindowsQuit();
     std::fflush(nullptr);
     // The driver is in the middle of its loop on this very thread, between two items; nothing
     // of the next one has been touched, and nothing is left to finish or unwind.
     ::_exit(kExitNotDone);
+}
+
+void ItemRun::endAsTheWindowsQuit() {
+    session_.notifications().post(kLoggerLogNotification, std::string(kQuitLogLine));
+    session_.notifications().post(kLoggerCloseNotification);
 }
 
 bool ItemRun::treatedAsVolume(const std::string& entry) {
@@ -96,6 +99,10 @@ int ItemRun::run(std::vector<std::string> list) {
     session_.engine().shredDroppedFile(list);
     list_ = nullptr;
     session_.progress().finish();
+    // The process ends here, and ends as the windows do when they quit: with the line and a
+    // close, which write a log that the run left open (one that stopped at a busy free-space
+    // fill) and are dropped otherwise.
+    endAsTheWindowsQuit();
 
     bool done = !interrupts_.interrupted() && list.empty();
     for (const AnsweredAlert& alert : session_.alerts().answered()) {

@@ -38,6 +38,8 @@ private:
     // The run thread, between items: stops there if asked to.
     void atItemBoundary();
     [[noreturn]] void stopHere();
+    // The windows' last steps when they quit: the quit line, then the log is closed.
+    void endAsTheWindowsQuit();
     bool treatedAsVolume(const std::string& entry);
 
     CliSession& session_;

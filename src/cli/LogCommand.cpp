@@ -1,21 +1,51 @@
 // korvane log: what the windows' show-log command shows, on standard output: the last log
 // file, else a word on the setting.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/SettingsFile.h"
+#include "cli/TerminalOutput.h"
+#include "log/DovrelLogger.h"
+#include "log/LogFilePath.h"
+#include "log/LogLine.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 
 namespace korvane::cli {
+namespace {
+
+// The log window of the command line: standard output takes what it was last given.
+class CapturedLogView final : public LogView {
+public:
+    void setText(std::string text) override { text_ = std::move(text); }
+    const std::optional<std::string>& text() const { return text_; }
+
+private:
+    std::optional<std::string> text_;
+};
+
+}  // namespace
 
 int runLog(const CommandLine&) {
-    CliSession session(SessionOptions{});
-    session.logger().showLog();
-    const auto& text = session.logView().text();
+    SettingsFile settings;
+    NotificationCenter notifications;
+    InlineMainThread mainThread;
+    CapturedLogView view;
+    const std::string path = logFilePathForCurrentUser().value_or("");
+    // Showing the log never destroys one: no shredder is needed.
+    DovrelLogger logger(LoggerDependencies{settings.preferences(), notifications, mainThread, view, systemLogClock(),
+                                           path, [](const std::string&) {}});
+    logger.showLog();
+
+    const auto& text = view.text();
     if (!text) {
         // The file is there but is no readable UTF-8 text; the window would keep what it showed.
-        session.err().line("korvane: cannot read the activity log " + session.logFilePath());
+        TerminalOutput(STDERR_FILENO).line("korvane: cannot read the activity log " + path);
         return kExitNotDone;
     }
     // The file as it is, CR LF line ends included.
@@ -23,7 +53,7 @@ int runLog(const CommandLine&) {
     if (*text == kLoggingDisabledText || *text == kLogEmptyText) {
         std::fputc('\n', stdout);
         if (*text == kLoggingDisabledText)
-            session.err().line("korvane: turn it on with: korvane settings ActivityLog yes");
+            TerminalOutput(STDERR_FILENO).line("korvane: turn it on with: korvane settings ActivityLog yes");
     }
     return kExitDone;
 }

@@ -2,12 +2,15 @@
 // settings file the windows use. A change is written at once (the windows write theirs when
 // they quit).
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/SettingsFile.h"
 #include "cli/SettingsText.h"
+#include "cli/TerminalOutput.h"
 
 namespace korvane::cli {
 namespace {
@@ -55,8 +58,8 @@ void printOne(SettingKey key, std::int64_t value) {
 }  // namespace
 
 int runSettings(const CommandLine& line) {
-    CliSession session(SessionOptions{});
-    Preferences& preferences = session.preferences();
+    SettingsFile settings;
+    Preferences& preferences = settings.preferences();
 
     if (line.reset) {
         preferences.revertToDefault();
@@ -79,8 +82,8 @@ int runSettings(const CommandLine& line) {
         preferences.commitDisplayedValues();
     }
 
-    if (const Status saved = session.saveSettings(); !saved) {
-        session.err().line("korvane: the settings were not changed: " + saved.error().message);
+    if (const Status saved = settings.save(); !saved) {
+        TerminalOutput(STDERR_FILENO).line("korvane: the settings were not changed: " + saved.error().message);
         return kExitNotDone;
     }
     if (line.reset) {
