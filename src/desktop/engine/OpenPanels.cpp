@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <algorithm>
 
 namespace korvane::desktop {
 
@@ -11,9 +15,12 @@ namespace {
 
 QString panelTitle(OpenPanelKind kind) {
     switch (kind) {
-        case OpenPanelKind::Files: return QStringLiteral("Shred File");
-        case OpenPanelKind::Folders: return QStringLiteral("Shred Folder");
-        case OpenPanelKind::Links: return QStringLiteral("Shred Link");
+        case OpenPanelKind::Files:
+            return QStringLiteral("Shred File");
+        case OpenPanelKind::Folders:
+            return QStringLiteral("Shred Folder");
+        case OpenPanelKind::Links:
+            return QStringLiteral("Shred Link");
     }
     return {};
 }
@@ -27,13 +34,48 @@ void allowSeveralFolders(QFileDialog& panel) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
+// Qt's panel takes a chosen item's kind from what a link points to: a link to a folder is
+// offered as a folder to open (the confirm button turns into "Open"), and a link that points
+// nowhere cannot be chosen at all. The link panel takes every link as it is, and its confirm
+// button says what it does whatever is selected.
+class LinkPanel final : public QFileDialog {
+public:
+    LinkPanel(QWidget* window, const QString& title, const QString& folder)
+        : QFileDialog(window, title, folder) {
+        setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
+        // Connected after Qt's own handlers, so these run last.
+        const auto keepLabel = [this] { setLabelText(QFileDialog::Accept, QStringLiteral("Shred")); };
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
+            connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, keepLabel);
+        }
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, this, keepLabel);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        const bool asTheyAre =
+            !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
+                const QFileInfo info(f);
+                return info.isSymbolicLink() || (info.exists() && !info.isDir());
+            });
+        if (asTheyAre)
+            QDialog::accept();
+        else
+            QFileDialog::accept();  // a real folder is opened, a missing name refused
+    }
+};
+
 }  // namespace
 
 OpenPanels::OpenPanels(FileAccess& engine, QWidget* window, PathChooser chooser)
     : engine_(engine), window_(window), chooser_(std::move(chooser)) {}
 
 std::unique_ptr<QFileDialog> OpenPanels::makePanel(OpenPanelKind kind, QWidget* window) {
-    auto panel = std::make_unique<QFileDialog>(window, panelTitle(kind), QDir::homePath());
+    auto panel = kind == OpenPanelKind::Links
+                     ? std::make_unique<LinkPanel>(window, panelTitle(kind), QDir::homePath())
+                     : std::make_unique<QFileDialog>(window, panelTitle(kind), QDir::homePath());
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setOption(QFileDialog::DontResolveSymlinks);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
@@ -45,6 +87,8 @@ std::unique_ptr<QFileDialog> OpenPanels::makePanel(OpenPanelKind kind, QWidget* 
     } else {
         panel->setFileMode(QFileDialog::ExistingFiles);
     }
+    // Links that point nowhere are listed only among the "system" entries.
+    if (kind == OpenPanelKind::Links) panel->setFilter(panel->filter() | QDir::System);
     panel->setWindowModality(Qt::ApplicationModal);
     return panel;
 }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvane::desktop {
@@ -23,7 +24,12 @@ void LogWindow::setText(std::string text) {
     // event's text is kept as it came.
     QString shown = QString::fromUtf8(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A reader at the end keeps following the live log; one who scrolled back is left there.
+    QScrollBar* bar = view_->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    const int kept = bar->value();
     view_->setPlainText(shown);
+    bar->setValue(following ? bar->maximum() : kept);
     view_->repaint();
 }
 

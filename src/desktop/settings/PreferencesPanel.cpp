@@ -80,7 +80,8 @@ void PreferencesPanel::showPanel() {
 
 void PreferencesPanel::reallyupdateUI() {
     // Tied to this window: a refresh still queued when the panel goes is dropped with it.
-    QMetaObject::invokeMethod(this, [this] { applyDisplayedValues(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { applyDisplayedValues(); }, Qt::QueuedConnection);
 }
 
 void PreferencesPanel::applyDisplayedValues() {
@@ -94,7 +95,8 @@ void PreferencesPanel::applyDisplayedValues() {
             const QSignalBlocker quiet(list);
             const std::int64_t position = shown.get(spec.key);
             // A value no entry stands for (a store written by another tool) selects nothing.
-            list->setCurrentIndex(position >= 0 && position < list->count() ? static_cast<int>(position) : -1);
+            list->setCurrentIndex(position >= 0 && position < list->count() ? static_cast<int>(position)
+                                                                            : -1);
         }
     }
 }

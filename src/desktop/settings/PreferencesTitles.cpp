@@ -4,18 +4,30 @@ namespace korvane::desktop {
 
 QString preferenceTitle(SettingKey key) {
     switch (key) {
-        case SettingKey::ActivityLog: return QStringLiteral("Keep an activity log");
-        case SettingKey::ConfirmFreespace: return QStringLiteral("Confirm before shredding free space");
-        case SettingKey::ConfirmFolders: return QStringLiteral("Confirm before shredding folders");
-        case SettingKey::ConfirmFiles: return QStringLiteral("Confirm before shredding files");
-        case SettingKey::ConfirmSSD: return QStringLiteral("Warn before shredding items on a solid-state disk");
-        case SettingKey::DoDSanitize: return QStringLiteral("DoD Sanitize");
-        case SettingKey::NSA: return QStringLiteral("NSA");
-        case SettingKey::DoE: return QStringLiteral("DoE");
-        case SettingKey::LogFilenames: return QStringLiteral("Log every file name change");
-        case SettingKey::DoEPattern: return QStringLiteral("DoE final pattern:");
-        case SettingKey::NumberOfWrites: return QStringLiteral("Number of writes:");
-        case SettingKey::OverwritePattern: return QStringLiteral("Overwrite pattern:");
+        case SettingKey::ActivityLog:
+            return QStringLiteral("Keep an activity log");
+        case SettingKey::ConfirmFreespace:
+            return QStringLiteral("Confirm before shredding free space");
+        case SettingKey::ConfirmFolders:
+            return QStringLiteral("Confirm before shredding folders");
+        case SettingKey::ConfirmFiles:
+            return QStringLiteral("Confirm before shredding files");
+        case SettingKey::ConfirmSSD:
+            return QStringLiteral("Warn before shredding items on a solid-state disk");
+        case SettingKey::DoDSanitize:
+            return QStringLiteral("DoD Sanitize");
+        case SettingKey::NSA:
+            return QStringLiteral("NSA");
+        case SettingKey::DoE:
+            return QStringLiteral("DoE");
+        case SettingKey::LogFilenames:
+            return QStringLiteral("Log every file name change");
+        case SettingKey::DoEPattern:
+            return QStringLiteral("DoE final pattern:");
+        case SettingKey::NumberOfWrites:
+            return QStringLiteral("Number of writes:");
+        case SettingKey::OverwritePattern:
+            return QStringLiteral("Overwrite pattern:");
     }
     return {};
 }
@@ -51,10 +63,14 @@ QStringList doePatternEntries() {
 
 QStringList listEntries(SettingKey key) {
     switch (key) {
-        case SettingKey::DoEPattern: return doePatternEntries();
-        case SettingKey::NumberOfWrites: return numberOfWritesEntries();
-        case SettingKey::OverwritePattern: return overwritePatternEntries();
-        default: return {};
+        case SettingKey::DoEPattern:
+            return doePatternEntries();
+        case SettingKey::NumberOfWrites:
+            return numberOfWritesEntries();
+        case SettingKey::OverwritePattern:
+            return overwritePatternEntries();
+        default:
+            return {};
     }
 }
 

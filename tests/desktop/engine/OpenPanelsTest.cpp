@@ -68,8 +68,9 @@ TEST_F(OpenPanelsTest, ACancelledPanelStartsNoRunAndLogsNothing) {
         (panels.*row.action)();
     }
     h.engine.waitForWorkers();
-    EXPECT_EQ(asked, (std::vector<OpenPanelKind>{OpenPanelKind::Files, OpenPanelKind::Files, OpenPanelKind::Folders,
-                                                 OpenPanelKind::Folders, OpenPanelKind::Links, OpenPanelKind::Links}));
+    EXPECT_EQ(asked, (std::vector<OpenPanelKind>{OpenPanelKind::Files, OpenPanelKind::Files,
+                                                 OpenPanelKind::Folders, OpenPanelKind::Folders,
+                                                 OpenPanelKind::Links, OpenPanelKind::Links}));
     EXPECT_TRUE(notes.seen().empty());
     EXPECT_TRUE(h.logLines.lines().empty());
     EXPECT_EQ(test::readFile(dir / "kept"), "data");
@@ -127,7 +128,8 @@ TEST(OpenPanelSettings, EveryPanelTakesSeveralItemsFromHomeAndNeverResolvesLinks
         EXPECT_EQ(panel->fileMode(),
                   row.kind == OpenPanelKind::Folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
         EXPECT_LE(panel->nameFilters().size(), 1);
-        for (const QString& filter : panel->nameFilters()) EXPECT_TRUE(filter.contains(QStringLiteral("(*)")));
+        for (const QString& filter : panel->nameFilters())
+            EXPECT_TRUE(filter.contains(QStringLiteral("(*)")));
     }
 }
 
@@ -153,6 +155,7 @@ void answerNextRealPanel(const QString& folder, const QStringList& names) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, row.center());
             modifiers = Qt::ControlModifier;
         }
+        // The confirm button keeps its title whatever is selected: pressing it shreds.
         for (QPushButton* button : panel->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Shred")) button->click();
     });
@@ -162,35 +165,60 @@ void answerNextRealPanel(const QString& folder, const QStringList& names) {
     });
 }
 
+enum class LinkTarget { File, Folder, Nothing };
+
+struct LinkRow {
+    ActionRow panel;
+    LinkTarget target;
+};
+void PrintTo(const LinkRow& row, std::ostream* os) {
+    *os << row.panel.name << " " << static_cast<int>(row.target);
+}
+
+class RealOpenPanel : public ::testing::TestWithParam<LinkRow> {};
+
 // The real panel, not a chooser: the path it reports is the link's own (the confirmation names
 // it), and the run removes the link and leaves what it points to as it was.
-TEST(RealOpenPanel, AChosenLinkIsShreddedAndItsTargetLeftAlone) {
-    for (const ActionRow& row : kActions) {
-        if (row.kind == OpenPanelKind::Folders) continue;
-        SCOPED_TRACE(row.name);
-        TempDir dir;
-        TempDir elsewhere;
-        test::writeFile(elsewhere / "target.txt", "the target's data");
-        ASSERT_EQ(::symlink((elsewhere / "target.txt").c_str(), (dir / "link").c_str()), 0);
-        EngineHarness h;
-        h.alerts.answers = {kAlertCancel};  // "Yes"
-        OpenPanels panels(h.engine);
+TEST_P(RealOpenPanel, AChosenLinkIsShreddedAndItsTargetLeftAlone) {
+    const LinkRow& row = GetParam();
+    TempDir dir;
+    TempDir elsewhere;
+    test::writeFile(elsewhere / "target.txt", "the target's data");
+    std::string target = elsewhere / "target.txt";
+    if (row.target == LinkTarget::Folder) target = elsewhere.path();
+    if (row.target == LinkTarget::Nothing) target = elsewhere / "nothing here";
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "link").c_str()), 0);
+    EngineHarness h;
+    h.alerts.answers = {kAlertCancel};  // "Yes"
+    OpenPanels panels(h.engine);
 
-        answerNextRealPanel(QString::fromStdString(dir.path()), {QStringLiteral("link")});
-        (panels.*row.action)();
-        h.engine.waitForWorkers();
+    answerNextRealPanel(QString::fromStdString(dir.path()), {QStringLiteral("link")});
+    (panels.*row.panel.action)();
+    h.engine.waitForWorkers();
 
-        ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_NE(h.alerts.shown[0].message.find("shred this item: " + (dir / "link") + " ?"), std::string::npos)
-            << h.alerts.shown[0].message;
-        EXPECT_FALSE(test::exists(dir / "link"));
-        EXPECT_EQ(test::readFile(elsewhere / "target.txt"), "the target's data");
-    }
+    ASSERT_EQ(h.alerts.shown.size(), 1u) << "the panel was not answered";
+    EXPECT_NE(h.alerts.shown[0].message.find("shred this item: " + (dir / "link") + " ?"), std::string::npos)
+        << h.alerts.shown[0].message;
+    EXPECT_FALSE(test::exists(dir / "link"));
+    EXPECT_EQ(test::readFile(elsewhere / "target.txt"), "the target's data");
 }
+
+std::string linkRowName(const ::testing::TestParamInfo<LinkRow>& info) {
+    const char* const targets[] = {"File", "Folder", "Nothing"};
+    return std::string(info.param.panel.name) + "_LinkTo" +
+           targets[static_cast<std::size_t>(info.param.target)];
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenPanels, RealOpenPanel,
+                         ::testing::Values(LinkRow{kActions[0], LinkTarget::File},
+                                           LinkRow{kActions[2], LinkTarget::File},
+                                           LinkRow{kActions[2], LinkTarget::Folder},
+                                           LinkRow{kActions[2], LinkTarget::Nothing}),
+                         linkRowName);
 
 // Qt's folder panel chooses one folder unless told otherwise; this one reports every folder
 // selected, in the order they were named.
-TEST(RealOpenPanel, TheFolderPanelTakesSeveralFolders) {
+TEST(RealFolderPanel, TakesSeveralFolders) {
     TempDir dir;
     for (const char* name : {"one", "two", "three"}) ASSERT_EQ(::mkdir((dir / name).c_str(), 0700), 0);
     EngineHarness h;

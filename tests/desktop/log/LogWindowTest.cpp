@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include "desktop/log/LogWindow.h"
@@ -52,8 +53,8 @@ protected:
     NotificationCenter notifications;
     QtMainThread mainThread;
     LogWindow window;
-    DovrelLogger logger{LoggerDependencies{prefs, notifications, mainThread, window, [] { return kNow; }, logPath,
-                                           [](const std::string&) {}}};
+    DovrelLogger logger{LoggerDependencies{prefs, notifications, mainThread, window, [] { return kNow; },
+                                           logPath, [](const std::string&) {}}};
 };
 
 TEST_F(LogWindowTest, WhileALogIsOpenShowsTheLiveLog) {
@@ -75,9 +76,11 @@ TEST_F(LogWindowTest, AfterARunShowsTheFilesText) {
     QCoreApplication::sendPostedEvents();
     window.setText("something else");  // what the view showed before must not be what passes
 
-    const QString expected = line("Log opened") + line("File shredded successfully: /tmp/x") + line("Log closed");
-    EXPECT_EQ(QString::fromStdString(test::readFile(logPath)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-              expected);
+    const QString expected =
+        line("Log opened") + line("File shredded successfully: /tmp/x") + line("Log closed");
+    EXPECT_EQ(
+        QString::fromStdString(test::readFile(logPath)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        expected);
     EXPECT_EQ(shownAfterShowLog(expected), expected);
 }
 
@@ -90,7 +93,8 @@ TEST_F(LogWindowTest, WithLoggingOnAndNoFileSaysTheLogIsEmpty) {
 TEST_F(LogWindowTest, WithLoggingOffSaysHowToEnableIt) {
     setLogging(false);
     const QString expected = QString::fromUtf8(kLoggingDisabledText);
-    EXPECT_EQ(shownAfterShowLog(expected), QStringLiteral("Logging is not enabled.\nYou can enable it in the Preferences."));
+    EXPECT_EQ(shownAfterShowLog(expected),
+              QStringLiteral("Logging is not enabled.\nYou can enable it in the Preferences."));
 }
 
 TEST_F(LogWindowTest, IsAReadOnlyMonospacedWindowThatComesToTheFront) {
@@ -106,6 +110,28 @@ TEST_F(LogWindowTest, IsAReadOnlyMonospacedWindowThatComesToTheFront) {
     window.close();
     window.showLog(logger);  // the same window, shown again
     EXPECT_TRUE(window.isVisible());
+}
+
+// The live log grows line by line: a reader at its end keeps seeing the newest lines, and one
+// who scrolled back to read is not pulled away.
+TEST_F(LogWindowTest, FollowsTheEndUnlessTheReaderScrolledBack) {
+    window.show();
+    QScrollBar* bar = window.findChild<QPlainTextEdit*>()->verticalScrollBar();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\r\n";
+    window.setText(text);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    text += "one more\r\n";
+    window.setText(text);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    text += "and another\r\n";
+    window.setText(text);
+    EXPECT_EQ(bar->value(), 10);
+    EXPECT_TRUE(window.shownText().endsWith(QStringLiteral("one more\nand another\n")));
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlRow{SettingKey::NSA, 1}, ControlRow{SettingKey::DoE, 1},
                       ControlRow{SettingKey::LogFilenames, 1}, ControlRow{SettingKey::DoEPattern, 3},
                       ControlRow{SettingKey::NumberOfWrites, 2}, ControlRow{SettingKey::NumberOfWrites, 16},
-                      ControlRow{SettingKey::OverwritePattern, 2}, ControlRow{SettingKey::OverwritePattern, 6}),
+                      ControlRow{SettingKey::OverwritePattern, 2},
+                      ControlRow{SettingKey::OverwritePattern, 6}),
     [](const auto& row) { return keyName(row.param.key) + "_" + std::to_string(row.param.value); });
 
 TEST_F(PanelTest, ControlsStandInTheOrderOfTheSettingsTableAndEachStaysUsable) {
@@ -116,11 +117,19 @@ TEST_F(PanelTest, ListPositionsAreThePlansPositions) {
         {SettingKey::DoEPattern, 4, {{0, "Zeros (0x0000)"}, {3, "Ones and Zeros (0xAAAA)"}}, false},
         {SettingKey::NumberOfWrites,
          17,
-         {{0, "Random, 1 to 4 passes"}, {2, "1 pass"}, {11, "10 passes"}, {12, "15 passes"}, {16, "35 passes"}},
+         {{0, "Random, 1 to 4 passes"},
+          {2, "1 pass"},
+          {11, "10 passes"},
+          {12, "15 passes"},
+          {16, "35 passes"}},
          true},
         {SettingKey::OverwritePattern,
          7,
-         {{0, "Dovrel"}, {2, "Random"}, {3, "Zeros (0x0000)"}, {4, "Ones (0xFFFF)"}, {5, "Zeros and Ones (0x5555)"},
+         {{0, "Dovrel"},
+          {2, "Random"},
+          {3, "Zeros (0x0000)"},
+          {4, "Ones (0xFFFF)"},
+          {5, "Zeros and Ones (0x5555)"},
           {6, "Ones and Zeros (0xAAAA)"}},
          true},
     };
@@ -128,7 +137,8 @@ TEST_F(PanelTest, ListPositionsAreThePlansPositions) {
         QComboBox* list = panel->list(row.key);
         ASSERT_EQ(list->count(), row.count) << keyName(row.key);
         for (const auto& [position, title] : row.titles)
-            EXPECT_EQ(list->itemText(position), QString::fromUtf8(title)) << keyName(row.key) << " " << position;
+            EXPECT_EQ(list->itemText(position), QString::fromUtf8(title))
+                << keyName(row.key) << " " << position;
         const auto* model = qobject_cast<const QStandardItemModel*>(list->model());
         ASSERT_NE(model, nullptr);
         for (int position = 0; position < list->count(); ++position) {
@@ -151,7 +161,8 @@ TEST_P(MixedBox, CountsAsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, MixedBox,
-                         ::testing::Values(SettingKey::ActivityLog, SettingKey::ConfirmFiles, SettingKey::DoE),
+                         ::testing::Values(SettingKey::ActivityLog, SettingKey::ConfirmFiles,
+                                           SettingKey::DoE),
                          [](const auto& row) { return keyName(row.param); });
 
 // Every control is read at every change, so a mixed box left alone is committed as on when
