@@ -1,6 +1,6 @@
 #pragma once
-// A real engine for measuring: real settings, generator and fork writer, with a front end that
-// does nothing (no window to draw, nobody to answer).
+// A real engine for measuring: real settings, generator, fork writer and run driver, with a front
+// end that does nothing (no window to draw, nobody to answer) and offers at most one volume.
 
 #include <optional>
 #include <string>
@@ -29,11 +29,23 @@ public:
     int runAlert(const EngineAlert&) override { return kAlertOk; }
 };
 
-class NoVolumes final : public VolumeDirectory {
+// Offers at most one volume for free-space shredding, as the volume menu would: its free-space
+// path is the folder given, its title "Bench". None until a comparison names one.
+class OfferedVolume final : public VolumeDirectory {
 public:
-    std::optional<std::size_t> indexOfFreespacePath(const std::string&) override { return std::nullopt; }
-    std::string pathForDisk(const std::string& text) override { return text; }
-    std::optional<std::string> getDiskMenuItem(const std::string&) override { return std::nullopt; }
+    std::optional<std::size_t> indexOfFreespacePath(const std::string& path) override {
+        return !freespacePath.empty() && path == freespacePath ? std::optional<std::size_t>(0) : std::nullopt;
+    }
+    std::string pathForDisk(const std::string& text) override {
+        return !freespacePath.empty() && text == kTitle ? freespacePath : text;
+    }
+    std::optional<std::string> getDiskMenuItem(const std::string& path) override {
+        return !freespacePath.empty() && path == freespacePath ? std::optional<std::string>(kTitle) : std::nullopt;
+    }
+    std::string freespacePath;  // set before a run, not during one
+
+private:
+    static constexpr const char* kTitle = "Bench";
 };
 
 class NoWorkspace final : public Workspace {
@@ -50,7 +62,7 @@ struct BenchEngine {
     NotificationCenter notifications;
     QuietDisplay display;
     DefaultAnswers alerts;
-    NoVolumes volumes;
+    OfferedVolume volumes;
     NoWorkspace workspace;
     FileAccess engine{
         EngineDependencies{prefs, random, mainThread, display, alerts, notifications, volumes, workspace}};

@@ -1,14 +1,17 @@
-// Measures the fork writer against the tools people would otherwise use: GNU shred for random
-// passes and dd for a zero pass, on the same disk and file size; the speed of a random refill of
-// the pattern buffer against libc's random(); and the engine's peak memory for a small and a big
-// file, which must not grow with the file.
+// Measures the engine against the tools people would otherwise use, on the same disk:
+//   passes  three random passes over one file, against GNU shred -n 3
+//   zeros   one zero pass over one file, against dd from /dev/zero
+//   refill  a random refill of the pattern buffer, against a loop over libc's random()
+//   memory  the engine's peak memory for a small and a big file, which must not grow with the file
+//   fill    the free-space fill of a size-limited tmpfs through the run driver, against dd (root)
+//   files   a folder of small files through the run driver, against shred -u and srm -r
+//   calls   the system calls of one such folder under strace; the engine must not sleep
 //
-//   korvane_bench [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]
+//   korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]
+//                 [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,23 +25,17 @@
 #include <vector>
 
 #include "BenchEngine.h"
+#include "BenchSupport.h"
+#include "FillBench.h"
+#include "FolderBench.h"
+#include "SyscallBench.h"
 #include "engine/ForkWriter.h"
 #include "engine/PatternBuffer.h"
 #include "engine/RunState.h"
 #include "platform/UniqueFd.h"
 
-extern char** environ;
-
 namespace korvane::bench {
 namespace {
-
-constexpr std::int64_t kMiB = 1024 * 1024;
-
-struct Options {
-    std::string dir = "/var/tmp";
-    std::int64_t size = 512 * kMiB;
-    int runs = 5;
-};
 
 std::optional<std::int64_t> parseSize(const std::string& text) {
     char* end = nullptr;
@@ -51,18 +48,6 @@ std::optional<std::int64_t> parseSize(const std::string& text) {
     else if (suffix == "G" || suffix == "g") unit = 1024 * kMiB;
     else if (!suffix.empty()) return std::nullopt;
     return static_cast<std::int64_t>(n) * unit;
-}
-
-double seconds(const std::function<void()>& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A file of old data that is on the disk and no longer in the page cache, as a file the user
@@ -81,24 +66,6 @@ bool makeOldFile(const std::string& path, std::int64_t size) {
     if (::fsync(fd.get()) != 0) return false;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     return true;
-}
-
-// Runs a program with its output thrown away; its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& outputTo = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 // The engine overwriting one file with the given settings, progress shown as in a run.
@@ -219,9 +186,54 @@ int memoryChild(const std::string& file) {
     return 0;
 }
 
+const char* const kComparisons[] = {"passes", "zeros", "refill", "memory", "fill", "files", "calls"};
+
 int usage() {
-    std::fprintf(stderr, "usage: korvane_bench [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n");
+    std::fprintf(stderr,
+                 "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
+                 "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
+                 "NAME: passes, zeros, refill, memory, fill, files, calls (default: all)\n");
     return 2;
+}
+
+bool parseOnly(const std::string& text, Options& o) {
+    std::string name;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != ',') {
+            name += text[at];
+            continue;
+        }
+        if (std::find(std::begin(kComparisons), std::end(kComparisons), name) == std::end(kComparisons)) return false;
+        o.only.insert(name);
+        name.clear();
+    }
+    return true;
+}
+
+void benchPasses(const Options& o, const std::string& file) {
+    const Comparison random3 = compare(o, file, [&] { engineOverwrite(file, 4, korvane::kPatternRandom); },
+                                       {"shred", "-n", "3", "-x", file});
+    printComparison("3 random passes", "shred -n 3", random3, 0.8);
+}
+
+void benchZeros(const Options& o, const std::string& file) {
+    const std::string count = "count=" + std::to_string(o.size / 131072);
+    const Comparison zero1 = compare(o, file, [&] { engineOverwrite(file, 2, korvane::kPatternZeros); },
+                                     {"dd", "if=/dev/zero", "of=" + file, "bs=128k", count, "conv=notrunc,fdatasync"});
+    printComparison("1 zero pass", "dd", zero1, 1.1);
+}
+
+void benchMemory(const std::string& work, const std::string& file) {
+    const std::string me = selfPath();
+    const auto small = peakMemoryKiB(me, file, 64 * kMiB, work + "/report");
+    const auto big = peakMemoryKiB(me, file, 1024 * kMiB, work + "/report");
+    if (small && big) {
+        std::printf("%-34s 64 MiB file %ld KiB, 1 GiB file %ld KiB (must not grow with the file) %s\n",
+                    "peak memory (VmHWM, 3 random passes)", *small, *big,
+                    *big <= *small + 1024 ? "ok" : "MISSED");
+    } else {
+        std::printf("peak memory: measurement failed\n");
+    }
 }
 
 }  // namespace
@@ -234,7 +246,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--memory-child" && hasValue) return memoryChild(argv[i + 1]);
-        if (arg == "--dir" && hasValue) {
+        if (arg == "--shred-folder-child" && hasValue) return shredFolderChild(argv[i + 1]);
+        if (arg == "--only" && hasValue) {
+            if (!parseOnly(argv[++i], o)) return usage();
+        } else if (arg == "--dir" && hasValue) {
             o.dir = argv[++i];
         } else if (arg == "--size" && hasValue) {
             const auto s = parseSize(argv[++i]);
@@ -245,6 +260,21 @@ int main(int argc, char** argv) {
             o.size = *s;
         } else if (arg == "--runs" && hasValue) {
             o.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--fill-size" && hasValue) {
+            const auto s = parseSize(argv[++i]);
+            if (!s || *s < 16 * kMiB) {
+                std::fprintf(stderr, "--fill-size must be at least 16M\n");
+                return 2;
+            }
+            o.fillSize = *s;
+        } else if (arg == "--files" && hasValue) {
+            o.files = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--file-size" && hasValue) {
+            const auto s = parseSize(argv[++i]);
+            if (!s) return usage();
+            o.fileBytes = *s;
+        } else if (arg == "--srm-full-runs" && hasValue) {
+            o.srmFullRuns = std::max(0, std::atoi(argv[++i]));
         } else {
             return usage();
         }
@@ -257,38 +287,26 @@ int main(int argc, char** argv) {
     }
     const std::string work = tmpl;
     const std::string file = work + "/target.bin";
-    std::printf("folder %s, file %lld MiB, median of %d runs\n", work.c_str(),
-                static_cast<long long>(o.size / kMiB), o.runs);
+    std::printf("folder %s, file %lld MiB, median of %d runs, load average %s\n", work.c_str(),
+                static_cast<long long>(o.size / kMiB), o.runs, loadAverage().c_str());
     std::fflush(stdout);
 
-    const Comparison random3 = compare(o, file, [&] { engineOverwrite(file, 4, korvane::kPatternRandom); },
-                                       {"shred", "-n", "3", "-x", file});
-    printComparison("3 random passes", "shred -n 3", random3, 0.8);
-    std::fflush(stdout);
-
-    const std::string count = "count=" + std::to_string(o.size / 131072);
-    const Comparison zero1 = compare(o, file, [&] { engineOverwrite(file, 2, korvane::kPatternZeros); },
-                                     {"dd", "if=/dev/zero", "of=" + file, "bs=128k", count, "conv=notrunc,fdatasync"});
-    printComparison("1 zero pass", "dd", zero1, 1.1);
-    std::fflush(stdout);
-
-    benchRefill(o);
-    std::fflush(stdout);
-
-    const std::string self = "/proc/self/exe";
-    char selfPath[4096];
-    const ssize_t n = ::readlink(self.c_str(), selfPath, sizeof selfPath - 1);
-    const std::string me = n > 0 ? std::string(selfPath, static_cast<std::size_t>(n)) : self;
-    const auto small = peakMemoryKiB(me, file, 64 * kMiB, work + "/report");
-    const auto big = peakMemoryKiB(me, file, 1024 * kMiB, work + "/report");
-    if (small && big) {
-        std::printf("%-34s 64 MiB file %ld KiB, 1 GiB file %ld KiB (must not grow with the file) %s\n",
-                    "peak memory (VmHWM, 3 random passes)", *small, *big,
-                    *big <= *small + 1024 ? "ok" : "MISSED");
-    } else {
-        std::printf("peak memory: measurement failed\n");
+    const std::pair<const char*, std::function<void()>> comparisons[] = {
+        {"passes", [&] { benchPasses(o, file); }},
+        {"zeros", [&] { benchZeros(o, file); }},
+        {"refill", [&] { benchRefill(o); }},
+        {"memory", [&] { benchMemory(work, file); }},
+        {"fill", [&] { benchFill(o, work); }},
+        {"files", [&] { benchFolder(o, work); }},
+        {"calls", [&] { benchSyscalls(o, work); }},
+    };
+    for (const auto& [name, body] : comparisons) {
+        if (!o.wants(name)) continue;
+        body();
+        std::fflush(stdout);
     }
 
+    std::printf("load average at the end %s\n", loadAverage().c_str());
     ::rmdir(work.c_str());
     return 0;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// A size-limited tmpfs on a new folder, for filling a volume's free space. It is mounted in a
+// mount namespace of this process's own, so that it goes with the process however the process
+// ends (a crash, Ctrl-C, a kill), and unmounted when the object goes. Needs root.
+
+#include <cstdint>
+#include <string>
+
+namespace korvane::bench {
+
+class BenchTmpfs {
+public:
+    // Mounts a tmpfs of `bytes` on a new folder "tmpfs" under `parent`.
+    BenchTmpfs(const std::string& parent, std::int64_t bytes);
+    ~BenchTmpfs();
+    BenchTmpfs(const BenchTmpfs&) = delete;
+    BenchTmpfs& operator=(const BenchTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+    bool madeFolder_ = false;
+    bool mounted_ = false;
+};
+
+// Free bytes an ordinary user could fill (f_bavail * f_frsize), 0 when unknown.
+std::int64_t freeBytes(const std::string& path);
+
+}  // namespace korvane::bench

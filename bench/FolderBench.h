@@ -1,0 +1,22 @@
+#pragma once
+// A folder of many small files shredded through the run driver with the factory passes, against
+// GNU shred -u on every file and srm -r (secure-delete) at 38, 2 and 1 passes.
+
+#include <cstdint>
+#include <string>
+
+#include "BenchSupport.h"
+
+namespace korvane::bench {
+
+// A new folder of `count` files of `bytes` bytes of old data, on the disk and out of the page
+// cache, as files kept for a while would be.
+bool makeOldFolder(const std::string& folder, int count, std::int64_t bytes);
+
+// The folder dropped as one item, factory settings without the two confirmations; true when
+// the folder and its holding folder are gone afterwards.
+bool engineShredFolder(const std::string& folder);
+
+void benchFolder(const Options& o, const std::string& work);
+
+}  // namespace korvane::bench
