@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QSessionManager>
 #include <QUrl>
 #include <cstdio>
@@ -66,6 +67,7 @@ Application::Application(ApplicationOptions options)
       controller_(ControllerDependencies{engine_, preferences_, *defaults_, notifications_, volumes_, workspace_,
                                          progress_, hooksWithSync(options_.hooks)}),
       mountWatcher_(options_.roots.mountInfo) {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane-x/korvane-x.png")));
     engine_.setSandboxed(options_.sandboxed);
     engine_.setSolidStateTest([roots = options_.roots, console = options_.hooks.console](const std::string& path) {
         return pathIsOnSolidStateDisk(path.c_str(), roots, console ? console : systemConsole());

@@ -56,6 +56,8 @@ void Controller::applicationDidFinishLaunching() {
     w.raise();
     w.activateWindow();
 
+    if (!mDroppedItems_->isEmpty()) w.shredListButton()->setFocus();
+
     populateFreespaceMenu();
     // Mount changes come from the composition root's watcher, which calls populateFreespaceMenu.
     updateListButtons();
@@ -113,6 +115,7 @@ void Controller::updateListButtons() {
     w.clearListButton()->setEnabled(any);
     w.actions().shredList->setEnabled(any);
     w.actions().clearList->setEnabled(any);
+    w.showItemCount(mDroppedItems_->rowCount());
 }
 
 }  // namespace korvane::desktop

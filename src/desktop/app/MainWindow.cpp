@@ -41,7 +41,6 @@ QAction* addCommand(QMenu* menu, const QString& title, const QKeySequence& keys 
 MainWindow::MainWindow(DroppedItemsModel& items, ProgressView& progress, QWidget* parent)
     : QMainWindow(parent), progress_(progress) {
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("korvane-x")));
     buildMenus();
     setCentralWidget(buildCentre(items));
     setMinimumSize(520, 420);
@@ -92,7 +91,10 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     shredListButton_->setToolTip(tr("Shred every item in the list"));
     clearListButton_ = new QPushButton(tr("Clear List"), centre);
     clearListButton_->setToolTip(tr("Empty the list; nothing is shredded"));
+    itemCount_ = new QLabel(centre);
+    itemCount_->setForegroundRole(QPalette::PlaceholderText);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(itemCount_);
     buttons->addStretch(1);
     buttons->addWidget(clearListButton_);
     buttons->addWidget(shredListButton_);
@@ -103,9 +105,13 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     popupButton_ = new QPushButton(tr("Shred Free Space"), centre);
     popupButton_->setToolTip(tr("Fill the free space of the chosen volume with overwritten files, then free it"));
     auto* freeSpace = new QHBoxLayout;
-    auto* volumeLabel = new QLabel(tr("Volume:"), centre);
+    auto* volumeLabel = new QLabel(tr("Free Space"), centre);
+    QFont bold = volumeLabel->font();
+    bold.setBold(true);
+    volumeLabel->setFont(bold);
     volumeLabel->setBuddy(popup_);
     freeSpace->addWidget(volumeLabel);
+    freeSpace->addSpacing(8);
     freeSpace->addWidget(popup_, 1);
     freeSpace->addWidget(popupButton_);
 
@@ -120,6 +126,10 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     layout->addLayout(freeSpace);
     progress_.show();
     return centre;
+}
+
+void MainWindow::showItemCount(int count) {
+    itemCount_->setText(count == 0 ? QString() : count == 1 ? tr("1 item") : tr("%1 items").arg(count));
 }
 
 QString MainWindow::frameText() const {

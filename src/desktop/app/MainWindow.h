@@ -7,6 +7,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QPushButton;
 
@@ -42,6 +43,8 @@ public:
 
     ItemListView* droppedItemsTableView() const { return table_; }
     QPushButton* shredListButton() const { return shredListButton_; }
+    // "3 items" beside the buttons; the controller keeps it in step with the list.
+    void showItemCount(int count);
     QPushButton* clearListButton() const { return clearListButton_; }
     QComboBox* mFreespacePopup() const { return popup_; }
     QPushButton* freespacePopupButton() const { return popupButton_; }
@@ -69,6 +72,7 @@ private:
     ItemListView* table_ = nullptr;
     QPushButton* shredListButton_ = nullptr;
     QPushButton* clearListButton_ = nullptr;
+    QLabel* itemCount_ = nullptr;
     QComboBox* popup_ = nullptr;
     QPushButton* popupButton_ = nullptr;
     QMenu* freeSpaceMenu_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -72,9 +71,18 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     figures->addSpacing(12);
     figures->addWidget(cancel_);
 
+    auto* heading = new QLabel(tr("Progress"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(heading);
+    labelRow->addSpacing(8);
+    labelRow->addWidget(label_, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label_);
+    layout->addLayout(labelRow);
     layout->addLayout(barRow);
     layout->addLayout(figures);
 }

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/TempDir.h"
 
 namespace korvane::desktop {
 namespace {
@@ -22,6 +32,74 @@ TEST(KorvaneX, WithoutADisplaySaysSoInOneLineAndFails) {
     EXPECT_EQ(err, QStringLiteral(
                        "Korvane X needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"));
     EXPECT_TRUE(app.readAllStandardOutput().isEmpty());
+}
+
+// A user's session for the program: its own home, settings, log and runtime folder.
+QProcessEnvironment sessionIn(const korvane::test::TempDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* sub : {"home", "config", "state", "runtime"}) ::mkdir((dir / sub).c_str(), 0700);
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(dir / "state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    return env;
+}
+
+TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsItInOrder) {
+    korvane::test::TempDir dir;
+    const QProcessEnvironment env = sessionIn(dir);
+    const std::string opened = dir / "opened later.txt";
+    korvane::test::writeFile(opened, "x");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(KORVANE_X_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket")); },
+                                20000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KORVANE_X_EXECUTABLE), {QString::fromStdString(opened)});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0) << "handed over, no second window";
+
+    // The first names each path opened on it on its console.
+    QByteArray firstErr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        firstErr += first.readAllStandardError();
+        return firstErr.contains(QByteArray::fromStdString(opened + "\n"));
+    }, 20000)) << firstErr.toStdString();
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket"))) << "the socket goes with it";
+    // Nothing was being shredded, so no log was open: the quit line and the close had nothing
+    // to write to, and the settings were saved.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "state/Korvane X/Korvane X Log.txt")));
+    EXPECT_NE(korvane::test::readFile(dir / "config/Korvane/Korvane X.ini").find("Window="), std::string::npos);
+}
+
+// The desktop entry hands over the files it is given and claims no type of file: the
+// shredder must never become the program that opens anything by default.
+TEST(DesktopEntry, PassesFilesAndClaimsNoFileTypes) {
+    std::string source = __FILE__;
+    source = source.substr(0, source.rfind("/tests/")) + "/src/desktop/app/resources/korvane-x.desktop";
+    std::ifstream in(source);
+    ASSERT_TRUE(in) << source;
+    std::map<std::string, std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    EXPECT_EQ(keys["Exec"], "korvane-x %F");
+    EXPECT_EQ(keys["Icon"], "korvane-x");
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(keys.count("MimeType"), 0u);
 }
 
 }  // namespace
