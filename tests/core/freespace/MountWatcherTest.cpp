@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "freespace/MountWatcher.h"
 #include "support/ScopedTmpfs.h"
@@ -34,6 +37,21 @@ TEST(MountWatcher, WakesWhenATmpfsIsMounted) {
 int watchInPrivateNamespace(const std::string& mountPoint) {
     if (::unshare(CLONE_NEWNS) != 0) return 100;
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 100;
+    // The namespace starts with copies of the mounts other tests have made right now. When such a
+    // test removes its mount point folder, the kernel unmounts our copy too, which is a change
+    // here: let go of those copies first, so that only our own mounts can wake the watcher.
+    for (bool detached = true; detached;) {
+        detached = false;
+        std::ifstream table("/proc/self/mountinfo");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, dev, root, point;
+            fields >> id >> parent >> dev >> root >> point;
+            if (point.find("/korvane-test-") != std::string::npos && point.rfind(mountPoint, 0) != 0 &&
+                ::umount2(point.c_str(), MNT_DETACH) == 0)
+                detached = true;
+        }
+    }
     auto watcher = MountWatcher::open();
     if (!watcher) return 1;
     auto quiet = [&](std::chrono::milliseconds t) {
