@@ -3,8 +3,6 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "engine/ForkWriter.h"
-#include "engine/RunState.h"
 #include "freespace/Sandbox.h"
 #include "freespace/SolidStateDisk.h"
 #include "log/LogFilePath.h"
@@ -28,12 +26,9 @@ CliSession::CliSession(SessionOptions options)
                                  volumes_.directory(), workspace_}),
       logger_(LoggerDependencies{settings_.preferences(), notifications_, mainThread_, logView_, systemLogClock(),
                                  logFilePathForCurrentUser().value_or(""),
-                                 // The previous log is destroyed as the windows destroy it: the
-                                 // engine's fork writer with the current passes, no progress.
-                                 [this](const std::string& path) {
-                                     RunState run(random_);
-                                     ForkWriter(engine_, run).shredForks(path, false);
-                                 }}) {
+                                 // The previous log is destroyed as the windows destroy it: like a
+                                 // shredded file, with the current passes and no progress.
+                                 [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
     ::openlog("korvane", LOG_PID, LOG_USER);
     engine_.setSandboxed(appIsSandboxed());
     engine_.setSolidStateTest(

@@ -1,9 +1,21 @@
 #include "cli/CliVolumeDirectory.h"
 
+#include "freespace/BackupExclusion.h"
+#include "platform/Paths.h"
+
 namespace korvane::cli {
 
 CliVolumeDirectory::Lister systemVolumeLister() {
-    return [] { return offeredVolumes(SystemWorkspace()); };
+    return [] {
+        std::vector<OfferedVolume> volumes = offeredVolumes(SystemWorkspace());
+        // As the windows' volume lists do, for a backup service that Linux does not have (a
+        // step that does nothing, kept in the same place).
+        for (const OfferedVolume& v : volumes) {
+            if (v.freespacePath == v.volume.mountPoint)
+                excludePathFromBackup(appendPath(v.volume.mountPoint, "Korvane X Freespace"));
+        }
+        return volumes;
+    };
 }
 
 CliVolumeDirectory::CliVolumeDirectory(Lister lister)

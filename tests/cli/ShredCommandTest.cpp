@@ -114,6 +114,19 @@ TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     EXPECT_FALSE(exists(work / "a.txt"));
     EXPECT_FALSE(exists(work / "b.txt"));
     EXPECT_EQ(occurrences(r.err, "== Confirm =="), 1u) << r.err;
+    // On a terminal the progress is one line, redrawn in place.
+    EXPECT_NE(r.err.find("\rChecking for Kestraven\x1b[K"), std::string::npos) << r.err;
+}
+
+TEST_F(ShredCommand, NetworkIsAVolumeThatCannotBeWritten) {
+    if (exists("/Network")) GTEST_SKIP() << "this machine has a /Network";
+    const Finished r = runKorvane(home, {"shred", "--yes", "/Network"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("== No Access ==\nYou do not have permission (perhaps this is a read only volume) to "
+                         "shred free space on this item: Network\n  1) OK\nAnswer: OK\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists("/Network"));
 }
 
 TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
