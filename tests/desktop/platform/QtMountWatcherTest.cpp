@@ -56,6 +56,10 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
             GTEST_SKIP() << "needs unshare";
         ASSERT_TRUE(ns.started());
+        // The namespace starts with copies of other tests' mounts; when such a test removes its
+        // mount point folder, the kernel unmounts our copy too, which would be a change here.
+        ASSERT_TRUE(ns.run(R"(for m in $(awk '$5 ~ /\/korvane-test-/ {print $5}' /proc/self/mountinfo); )"
+                           R"(do umount -l "$m" 2>/dev/null; done; true)"));
         ASSERT_TRUE(ns.run("mkdir " + mountPoint));
     }
     std::string mount() const { return "mount -t tmpfs -o size=1m,mode=0700 tmpfs " + mountPoint; }
