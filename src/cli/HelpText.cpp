@@ -19,8 +19,8 @@ Options:
   -h, --help           show the help of korvane or of a command
       --version        show the version
 
-Exit status: 0 when everything asked was done, 1 when an item was refused, declined,
-skipped or failed (or the run was interrupted), 2 when the command line was wrong.
+Exit status: 0 when everything asked was done, 1 when an item was refused, declined or
+failed, or left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
 "korvane COMMAND --help" tells more about each command; see also korvane(1).
 )";
 
@@ -50,7 +50,7 @@ next; a free-space fill under way is cancelled and its files are removed. A seco
 stops at once.
 
 Exit status: 0 when every item was shredded, 1 when one was refused, declined or failed, or
-the run was interrupted, 2 when the command line was wrong (nothing was done).
+left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
 )";
 
 constexpr const char* kFreespace = R"(Usage: korvane freespace [--yes] VOLUME...

@@ -45,7 +45,7 @@ void ItemRun::onInterrupt(int signal, int count) {
         std::lock_guard lock(fillMutex_);
         if (filling_) {
             session_.engine().mUserDidCancelFreespace = true;
-            cancelled = true;
+            fillCancelled_ = cancelled = true;
         }
     }
     session_.err().line(cancelled ? "korvane: cancelling the free-space fill; its files are being removed "
@@ -59,6 +59,7 @@ void ItemRun::onFill(bool running) {
     if (running && stopRequested_) {
         // Interrupted between the volume's first step and its fill: the fill cancels at once.
         session_.engine().mUserDidCancelFreespace = true;
+        fillCancelled_ = true;
     } else if (!running) {
         // The request never outlives the fill: the fork writer would cut the next file short.
         session_.engine().mUserDidCancelFreespace = false;
@@ -104,7 +105,11 @@ int ItemRun::run(std::vector<std::string> list) {
     // fill) and are dropped otherwise.
     endAsTheWindowsQuit();
 
-    bool done = !interrupts_.interrupted() && list.empty();
+    bool done = list.empty();
+    {
+        std::lock_guard lock(fillMutex_);
+        if (fillCancelled_) done = false;
+    }
     for (const AnsweredAlert& alert : session_.alerts().answered()) {
         // Every alert but a confirmation answered yes tells of something refused or failed.
         if (!(alert.title == "Confirm" && (alert.answer == "Yes" || alert.answer == "Yes to all"))) done = false;

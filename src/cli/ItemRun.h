@@ -29,7 +29,9 @@ public:
     ~ItemRun();
 
     // Runs the driver over list (at least one entry) on this thread; kExitDone when every item
-    // was shredded, kExitNotDone when any was refused, declined, failed or left.
+    // was shredded, kExitNotDone when any was refused, declined, failed, or left undone by an
+    // interrupt (a cancelled fill included). An interrupt during the last item, which is then
+    // finished, leaves nothing undone.
     int run(std::vector<std::string> list);
 
 private:
@@ -47,6 +49,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::mutex fillMutex_;
     bool filling_ = false;
+    bool fillCancelled_ = false;  // a fill was cut short: that volume was not done
     // The driver's list while it runs; read only on the run thread, at a boundary, when the
     // driver is not touching it.
     const std::vector<std::string>* list_ = nullptr;
