@@ -22,17 +22,18 @@ CliSession::CliSession(SessionOptions options)
       progress_(err_),
       alerts_(err_, options.answers, STDIN_FILENO, options.interruptFd),
       volumes_(systemVolumeLister()),
-      engine_(EngineDependencies{settings_.preferences(), random_, mainThread_, progress_, alerts_, notifications_,
-                                 volumes_.directory(), workspace_}),
-      logger_(LoggerDependencies{settings_.preferences(), notifications_, mainThread_, logView_, systemLogClock(),
-                                 logFilePathForCurrentUser().value_or(""),
+      engine_(EngineDependencies{settings_.preferences(), random_, mainThread_, progress_, alerts_,
+                                 notifications_, volumes_.directory(), workspace_}),
+      logger_(LoggerDependencies{settings_.preferences(), notifications_, mainThread_, logView_,
+                                 systemLogClock(), logFilePathForCurrentUser().value_or(""),
                                  // The previous log is destroyed as the windows destroy it: like a
                                  // shredded file, with the current passes and no progress.
                                  [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
     ::openlog("korvane", LOG_PID, LOG_USER);
     engine_.setSandboxed(appIsSandboxed());
-    engine_.setSolidStateTest(
-        [](const std::string& path) { return pathIsOnSolidStateDisk(path.c_str(), SystemRoots{}, journalLine); });
+    engine_.setSolidStateTest([](const std::string& path) {
+        return pathIsOnSolidStateDisk(path.c_str(), SystemRoots{}, journalLine);
+    });
 }
 
 }  // namespace korvane::cli

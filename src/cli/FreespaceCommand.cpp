@@ -62,7 +62,8 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
 }  // namespace
 
 int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
-    CliSession session(SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
+    CliSession session(
+        SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
     std::vector<std::string> list;
     for (const std::string& operand : line.operands) {
         auto entry = volumeEntry(operand, session.volumes());

@@ -13,7 +13,8 @@ namespace korvane::cli {
 // The free-space cancel request is set from the watcher's thread while the fill reads it.
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts) : session_(session), interrupts_(interrupts) {
+ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
+    : session_(session), interrupts_(interrupts) {
     session_.progress().setBusyObserver([this] { atItemBoundary(); });
     session_.progress().setFillObserver([this](bool running) { onFill(running); });
     NotificationCenter& center = session_.notifications();
@@ -48,9 +49,10 @@ void ItemRun::onInterrupt(int signal, int count) {
             fillCancelled_ = cancelled = true;
         }
     }
-    session_.err().line(cancelled ? "korvane: cancelling the free-space fill; its files are being removed "
-                                    "(interrupt again to stop at once and leave them)"
-                                  : "korvane: stopping after the current item (interrupt again to stop at once)");
+    session_.err().line(cancelled
+                            ? "korvane: cancelling the free-space fill; its files are being removed "
+                              "(interrupt again to stop at once and leave them)"
+                            : "korvane: stopping after the current item (interrupt again to stop at once)");
 }
 
 void ItemRun::onFill(bool running) {
@@ -73,7 +75,8 @@ void ItemRun::atItemBoundary() {
 void ItemRun::stopHere() {
     session_.progress().finish();
     if (list_) {
-        for (const std::string& entry : *list_) session_.err().line("korvane: not shredded (interrupted): " + entry);
+        for (const std::string& entry : *list_)
+            session_.err().line("korvane: not shredded (interrupted): " + entry);
     }
     endAsTheWindowsQuit();
     std::fflush(nullptr);
@@ -112,7 +115,8 @@ int ItemRun::run(std::vector<std::string> list) {
     }
     for (const AnsweredAlert& alert : session_.alerts().answered()) {
         // Every alert but a confirmation answered yes tells of something refused or failed.
-        if (!(alert.title == "Confirm" && (alert.answer == "Yes" || alert.answer == "Yes to all"))) done = false;
+        if (!(alert.title == "Confirm" && (alert.answer == "Yes" || alert.answer == "Yes to all")))
+            done = false;
     }
     const std::size_t worked = handed.size() - list.size();
     for (std::size_t i = 0; i < handed.size(); ++i) {

@@ -38,8 +38,8 @@ int runLog(const CommandLine&) {
     CapturedLogView view;
     const std::string path = logFilePathForCurrentUser().value_or("");
     // Showing the log never destroys one: no shredder is needed.
-    DovrelLogger logger(LoggerDependencies{settings.preferences(), notifications, mainThread, view, systemLogClock(),
-                                           path, [](const std::string&) {}});
+    DovrelLogger logger(LoggerDependencies{settings.preferences(), notifications, mainThread, view,
+                                           systemLogClock(), path, [](const std::string&) {}});
     logger.showLog();
 
     const auto& text = view.text();

@@ -25,7 +25,8 @@ std::string padded(std::string_view text, std::size_t width) {
 
 std::string summaryLine(SettingKey key, std::int64_t value) {
     const SettingSpec& spec = settingSpec(key);
-    std::string line = padded(spec.name, 18) + padded(valueText(key, value), 5) + std::string(settingDescription(key));
+    std::string line =
+        padded(spec.name, 18) + padded(valueText(key, value), 5) + std::string(settingDescription(key));
     if (const std::string meaning = valueMeaning(key, value); !meaning.empty()) line += ": " + meaning;
     if (value != spec.factoryDefault) line += "  (changed)";
     return line + "\n";
@@ -69,8 +70,9 @@ int runSettings(const CommandLine& line) {
     } else {
         const auto key = settingKeyForName(line.operands[0]);
         if (!key) {
-            return usageError("'" + line.operands[0] + "' is not a setting (korvane settings lists the twelve)",
-                              Command::Settings);
+            return usageError(
+                "'" + line.operands[0] + "' is not a setting (korvane settings lists the twelve)",
+                Command::Settings);
         }
         if (line.operands.size() == 1) {
             printOne(*key, preferences.value(*key));
@@ -83,7 +85,8 @@ int runSettings(const CommandLine& line) {
     }
 
     if (const Status saved = settings.save(); !saved) {
-        TerminalOutput(STDERR_FILENO).line("korvane: the settings were not changed: " + saved.error().message);
+        TerminalOutput(STDERR_FILENO)
+            .line("korvane: the settings were not changed: " + saved.error().message);
         return kExitNotDone;
     }
     if (line.reset) {

@@ -145,8 +145,8 @@ Result<std::int64_t> parseSettingValue(SettingKey key, std::string_view text) {
         if (number && p.index == value) return value;
         positions += (positions.empty() ? "" : ", ") + std::to_string(p.index);
     }
-    return Error{0, "'" + std::string(text) + "' is not a position of " + name + ": give one of " + positions +
-                        " (korvane settings " + name + " lists them)"};
+    return Error{0, "'" + std::string(text) + "' is not a position of " + name + ": give one of " +
+                        positions + " (korvane settings " + name + " lists them)"};
 }
 
 }  // namespace korvane::cli

@@ -20,7 +20,8 @@ constexpr const char* kNetworkEntry = "/Network";
 }  // namespace
 
 int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
-    CliSession session(SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
+    CliSession session(
+        SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
 
     // Every operand is checked before anything is touched: a command line that is partly wrong
     // may not be what its writer thinks it is, and a shredder must not guess.
@@ -39,8 +40,8 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         const bool volumeName = operand.find('/') == std::string::npos &&
                                 session.volumes().directory().pathForDisk(operand) != operand;
         if (exists && volumeName) {
-            return usageError("'" + operand + "' is both an item here and the name of a volume: give ./" + operand +
-                                  " for the item, or the volume's mount point",
+            return usageError("'" + operand + "' is both an item here and the name of a volume: give ./" +
+                                  operand + " for the item, or the volume's mount point",
                               Command::Shred);
         }
         if (exists) {

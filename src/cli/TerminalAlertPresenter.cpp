@@ -10,8 +10,13 @@
 
 namespace korvane::cli {
 
-TerminalAlertPresenter::TerminalAlertPresenter(TerminalOutput& out, AnswerMode mode, int input, int interruptFd)
-    : out_(out), mode_(mode), input_(input), inputIsTerminal_(::isatty(input) == 1), interruptFd_(interruptFd) {}
+TerminalAlertPresenter::TerminalAlertPresenter(TerminalOutput& out, AnswerMode mode, int input,
+                                               int interruptFd)
+    : out_(out),
+      mode_(mode),
+      input_(input),
+      inputIsTerminal_(::isatty(input) == 1),
+      interruptFd_(interruptFd) {}
 
 int TerminalAlertPresenter::runAlert(const EngineAlert& alert) {
     const auto buttons = alertButtons(alert);

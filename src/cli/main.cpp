@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     using namespace korvane::cli;
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = parseCommandLine(args);
-    if (!parsed) return usageError(parsed.error().message, args.empty() ? Command::None : commandNamed(args.front()));
+    if (!parsed)
+        return usageError(parsed.error().message, args.empty() ? Command::None : commandNamed(args.front()));
     const CommandLine& line = parsed.value();
     if (line.help) {
         std::fputs(helpText(line.command).c_str(), stdout);
@@ -33,7 +34,8 @@ int main(int argc, char* argv[]) {
             std::signal(SIGPIPE, SIG_IGN);
             // First, before any other thread exists: the signals must be blocked in all of them.
             InterruptWatcher interrupts;
-            return line.command == Command::Shred ? runShred(line, interrupts) : runFreespace(line, interrupts);
+            return line.command == Command::Shred ? runShred(line, interrupts)
+                                                  : runFreespace(line, interrupts);
         }
         case Command::Volumes:
             return runVolumes(line);

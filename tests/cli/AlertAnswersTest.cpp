@@ -1,14 +1,15 @@
-#include "cli/AlertAnswers.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/AlertAnswers.h"
 
 namespace korvane::cli {
 namespace {
 
 // The engine's alerts, by the shape of their buttons.
-const EngineAlert kConfirm{"Confirm", "Are you sure you want to shred this item: /x ?", "No", "Yes", "Yes to all"};
-const EngineAlert kConfirmFreespace{"Confirm", "Are you sure you want to shred the FREE SPACE on this item: V ?",
-                                    "No", "Yes", ""};
+const EngineAlert kConfirm{"Confirm", "Are you sure you want to shred this item: /x ?", "No", "Yes",
+                           "Yes to all"};
+const EngineAlert kConfirmFreespace{
+    "Confirm", "Are you sure you want to shred the FREE SPACE on this item: V ?", "No", "Yes", ""};
 const EngineAlert kFileError{"Korvane", "File Operation Error: 13 with file: /x", "Proceed", "Stop", ""};
 const EngineAlert kNameFailed{"Korvane", "Filename Shredding Failed, ...", "Stop", "", ""};
 const EngineAlert kKestraven{"Kestraven(TM)", "The item, /k, cannot be shredded ...", "OK", "", ""};
@@ -21,13 +22,16 @@ struct Typed {
 TEST(AlertAnswers, TypedLinesNameButtonsByNumberTitleOrItsStart) {
     const auto buttons = alertButtons(kConfirm);
     const Typed rows[] = {
-        {"", kAlertOk},          {"  ", kAlertOk},        {"1", kAlertOk},          {"2", kAlertCancel},
-        {"3", kAlertOther},      {"4", std::nullopt},     {"0", std::nullopt},      {"No", kAlertOk},
-        {"no", kAlertOk},        {"n", kAlertOk},         {"YES", kAlertCancel},    {"y", kAlertCancel},
-        {"ye", kAlertCancel},    {"yes to", kAlertOther}, {"Yes to all", kAlertOther}, {" yes\r", kAlertCancel},
-        {"maybe", std::nullopt}, {"yess", std::nullopt},  {"-1", std::nullopt},
+        {"", kAlertOk},           {"  ", kAlertOk},        {"1", kAlertOk},
+        {"2", kAlertCancel},      {"3", kAlertOther},      {"4", std::nullopt},
+        {"0", std::nullopt},      {"No", kAlertOk},        {"no", kAlertOk},
+        {"n", kAlertOk},          {"YES", kAlertCancel},   {"y", kAlertCancel},
+        {"ye", kAlertCancel},     {"yes to", kAlertOther}, {"Yes to all", kAlertOther},
+        {" yes\r", kAlertCancel}, {"maybe", std::nullopt}, {"yess", std::nullopt},
+        {"-1", std::nullopt},
     };
-    for (const Typed& row : rows) EXPECT_EQ(answerForTypedLine(buttons, row.line), row.answer) << '"' << row.line << '"';
+    for (const Typed& row : rows)
+        EXPECT_EQ(answerForTypedLine(buttons, row.line), row.answer) << '"' << row.line << '"';
 }
 
 TEST(AlertAnswers, YesWhereOfferedElseTheDefault) {

@@ -1,6 +1,6 @@
-#include "cli/CliVolumeDirectory.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/CliVolumeDirectory.h"
 
 namespace korvane::cli {
 namespace {

@@ -1,6 +1,6 @@
-#include "cli/CommandLine.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/CommandLine.h"
 
 namespace korvane::cli {
 namespace {
@@ -41,35 +41,28 @@ TEST_P(CommandLineTable, ParsesOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTable,
     ::testing::Values(
-        LineCase{{}, false},
-        LineCase{{"frobnicate"}, false},
-        LineCase{{"--bogus"}, false},
+        LineCase{{}, false}, LineCase{{"frobnicate"}, false}, LineCase{{"--bogus"}, false},
         LineCase{{"--help"}, true, Command::None, true},
-        LineCase{{"help", "shred"}, true, Command::Shred, true},
-        LineCase{{"help", "nothing"}, false},
+        LineCase{{"help", "shred"}, true, Command::Shred, true}, LineCase{{"help", "nothing"}, false},
         LineCase{{"shred"}, false},
         LineCase{{"shred", "a", "b"}, true, Command::Shred, false, false, false, {"a", "b"}},
         // Options anywhere before "--"; after it, everything is a path.
         LineCase{{"shred", "a", "--yes", "b"}, true, Command::Shred, false, true, false, {"a", "b"}},
-        LineCase{{"shred", "-y", "--", "-a", "--yes"}, true, Command::Shred, false, true, false, {"-a", "--yes"}},
+        LineCase{
+            {"shred", "-y", "--", "-a", "--yes"}, true, Command::Shred, false, true, false, {"-a", "--yes"}},
         LineCase{{"shred", "-"}, true, Command::Shred, false, false, false, {"-"}},
-        LineCase{{"shred", "--reset", "a"}, false},
-        LineCase{{"shred", "-f", "a"}, false},
-        LineCase{{"shred", ""}, false},
-        LineCase{{"shred", "--help"}, true, Command::Shred, true},
+        LineCase{{"shred", "--reset", "a"}, false}, LineCase{{"shred", "-f", "a"}, false},
+        LineCase{{"shred", ""}, false}, LineCase{{"shred", "--help"}, true, Command::Shred, true},
         LineCase{{"freespace"}, false},
         LineCase{{"freespace", "--yes", "Root"}, true, Command::Freespace, false, true, false, {"Root"}},
-        LineCase{{"volumes"}, true, Command::Volumes},
-        LineCase{{"volumes", "x"}, false},
-        LineCase{{"volumes", "--yes"}, false},
-        LineCase{{"settings"}, true, Command::Settings},
+        LineCase{{"volumes"}, true, Command::Volumes}, LineCase{{"volumes", "x"}, false},
+        LineCase{{"volumes", "--yes"}, false}, LineCase{{"settings"}, true, Command::Settings},
         LineCase{{"settings", "NSA", "yes"}, true, Command::Settings, false, false, false, {"NSA", "yes"}},
         LineCase{{"settings", "NSA", "yes", "no"}, false},
         LineCase{{"settings", "--reset"}, true, Command::Settings, false, false, true},
         LineCase{{"settings", "--reset", "NSA"}, false},
         LineCase{{"settings", "--", "-1"}, true, Command::Settings, false, false, false, {"-1"}},
-        LineCase{{"log"}, true, Command::Log},
-        LineCase{{"log", "--help"}, true, Command::Log, true},
+        LineCase{{"log"}, true, Command::Log}, LineCase{{"log", "--help"}, true, Command::Log, true},
         LineCase{{"log", "old"}, false}));
 
 TEST(CommandLine, VersionStandsAlone) {

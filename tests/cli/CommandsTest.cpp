@@ -32,20 +32,20 @@ TEST_P(Usage, ExitStatusAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Usage,
-    ::testing::Values(
-        UsageCase{{}, 2, "", "korvane: no command given\nTry 'korvane --help'.\n"},
-        UsageCase{{"frobnicate"}, 2, "", "korvane: unknown command 'frobnicate'"},
-        UsageCase{{"shred"}, 2, "", "Try 'korvane shred --help'."},
-        UsageCase{{"shred", "--force", "x"}, 2, "", "unknown option '--force' for 'korvane shred'"},
-        UsageCase{{"volumes", "x"}, 2, "", "'korvane volumes' takes no operands"},
-        UsageCase{{"--help"}, 0, "Usage: korvane COMMAND", ""},
-        UsageCase{{"--version"}, 0, "korvane ", ""},
-        UsageCase{{"help", "settings"}, 0, "Usage: korvane settings", ""},
-        UsageCase{{"shred", "--help"}, 0, "Usage: korvane shred", ""},
-        UsageCase{{"freespace", "-h"}, 0, "Usage: korvane freespace", ""},
-        UsageCase{{"volumes", "--help"}, 0, "Usage: korvane volumes", ""},
-        UsageCase{{"settings", "--help"}, 0, "Usage: korvane settings", ""},
-        UsageCase{{"log", "--help"}, 0, "Usage: korvane log", ""}));
+    ::testing::Values(UsageCase{{}, 2, "", "korvane: no command given\nTry 'korvane --help'.\n"},
+                      UsageCase{{"frobnicate"}, 2, "", "korvane: unknown command 'frobnicate'"},
+                      UsageCase{{"shred"}, 2, "", "Try 'korvane shred --help'."},
+                      UsageCase{
+                          {"shred", "--force", "x"}, 2, "", "unknown option '--force' for 'korvane shred'"},
+                      UsageCase{{"volumes", "x"}, 2, "", "'korvane volumes' takes no operands"},
+                      UsageCase{{"--help"}, 0, "Usage: korvane COMMAND", ""},
+                      UsageCase{{"--version"}, 0, "korvane ", ""},
+                      UsageCase{{"help", "settings"}, 0, "Usage: korvane settings", ""},
+                      UsageCase{{"shred", "--help"}, 0, "Usage: korvane shred", ""},
+                      UsageCase{{"freespace", "-h"}, 0, "Usage: korvane freespace", ""},
+                      UsageCase{{"volumes", "--help"}, 0, "Usage: korvane volumes", ""},
+                      UsageCase{{"settings", "--help"}, 0, "Usage: korvane settings", ""},
+                      UsageCase{{"log", "--help"}, 0, "Usage: korvane log", ""}));
 
 // The second column of a row of `korvane volumes`: columns are parted by two blanks or more.
 std::vector<std::string> mountPointColumn(const std::string& table) {

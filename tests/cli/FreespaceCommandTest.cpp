@@ -39,10 +39,10 @@ TEST_F(FreespaceCommand, FillsATmpfsNamedByItsMountPointAndLeavesItEmpty) {
     EXPECT_EQ(freeBytes(fs.path()), freeBefore);
     const std::string log = readFile(home.logFile());
     for (const std::string& line : std::vector<std::string>{
-             " Freespace shredding begin for: tmpfs\r\n", " File shredded successfully: " + fs.path() + "/" + kFillFolder +
-                                                           "/FreeSpace.0\r\n",
-          " File deleted successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
-          " Freespace shredding end for: tmpfs\r\n"}) {
+             " Freespace shredding begin for: tmpfs\r\n",
+             " File shredded successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
+             " File deleted successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
+             " Freespace shredding end for: tmpfs\r\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
 }
@@ -88,9 +88,10 @@ TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{kFillFolder}));
     EXPECT_TRUE(folderEntries(fs.path() + "/" + kFillFolder).empty());
-    EXPECT_NE(r.err.find("Are you sure you want to shred the FREE SPACE on this item: tmpfs ?\n  1) No (default)\n"
-                         "  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Are you sure you want to shred the FREE SPACE on this item: tmpfs ?\n  1) No (default)\n"
+                   "  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
+        std::string::npos)
         << r.err;
 }
 

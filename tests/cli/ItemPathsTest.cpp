@@ -1,11 +1,10 @@
-#include "cli/ItemPaths.h"
-
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/ItemPaths.h"
 #include "support/TempDir.h"
 
 namespace korvane::cli {
@@ -47,7 +46,8 @@ TEST(ItemPaths, TheItemsOwnNameIsNeverResolved) {
         {"relative", "", std::nullopt},
         {"", root, std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(absoluteItemPath(row.operand, row.cwd), row.expected) << row.operand;
+    for (const Row& row : rows)
+        EXPECT_EQ(absoluteItemPath(row.operand, row.cwd), row.expected) << row.operand;
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
         ::setsid();
-        const int in = input == Input::Terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
+        const int in =
+            input == Input::Terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = input == Input::Terminal ? in : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (input == Input::NullWithErrorUnread) {
@@ -167,7 +168,8 @@ Finished KorvaneProcess::wait(std::chrono::seconds timeout) {
     return result_;
 }
 
-Finished runKorvane(const KorvaneHome& home, const std::vector<std::string>& args, const std::string& workingFolder) {
+Finished runKorvane(const KorvaneHome& home, const std::vector<std::string>& args,
+                    const std::string& workingFolder) {
     KorvaneProcess process(home, args, Input::Null, workingFolder);
     return process.wait();
 }

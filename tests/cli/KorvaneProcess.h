@@ -36,8 +36,8 @@ struct Finished {
 };
 
 enum class Input {
-    Null,      // standard input /dev/null, standard error a file
-    Terminal,  // standard input and error a pseudo-terminal
+    Null,                 // standard input /dev/null, standard error a file
+    Terminal,             // standard input and error a pseudo-terminal
     NullWithErrorUnread,  // standard input /dev/null, standard error a pipe whose reader is gone
 };
 
@@ -86,6 +86,7 @@ std::size_t occurrences(const std::string& s, const std::string& text);
 std::vector<std::string> folderEntries(const std::string& folder);
 
 // Polls cond every few milliseconds until it holds; false after the timeout.
-bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+bool eventually(const std::function<bool()>& cond,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace korvane::test

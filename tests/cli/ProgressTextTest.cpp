@@ -1,6 +1,6 @@
-#include "cli/ProgressText.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/ProgressText.h"
 
 namespace korvane::cli {
 namespace {
@@ -9,8 +9,14 @@ using namespace std::chrono_literals;
 
 TEST(ProgressText, SizesForPeople) {
     const std::pair<std::int64_t, const char*> rows[] = {
-        {0, "0 B"},           {1023, "1023 B"},        {1024, "1.00 KiB"},      {1536, "1.50 KiB"},
-        {10240, "10.0 KiB"},  {1048576, "1.00 MiB"},   {536870912, "512 MiB"},  {1073741824, "1.00 GiB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KiB"},
+        {1536, "1.50 KiB"},
+        {10240, "10.0 KiB"},
+        {1048576, "1.00 MiB"},
+        {536870912, "512 MiB"},
+        {1073741824, "1.00 GiB"},
         {84155199488, "78.4 GiB"},
     };
     for (const auto& [bytes, text] : rows) EXPECT_EQ(sizeText(bytes), text) << bytes;
@@ -46,7 +52,8 @@ TEST(ProgressText, TimeLeftFromTheRateSeenAndOnlyWhileDoneIsBelowTotal) {
 }
 
 TEST(ProgressText, LineShowsWhatIsKnown) {
-    EXPECT_EQ(progressLine("a.txt", "37.25%", 1048576, 2097152, 42s), "a.txt  37.25%  1.00 MiB of 2.00 MiB  0:42 left");
+    EXPECT_EQ(progressLine("a.txt", "37.25%", 1048576, 2097152, 42s),
+              "a.txt  37.25%  1.00 MiB of 2.00 MiB  0:42 left");
     EXPECT_EQ(progressLine("Checking for Kestraven", "", std::nullopt, std::nullopt, std::nullopt),
               "Checking for Kestraven");
     EXPECT_EQ(progressLine("b", "100.00%", 3, 0, std::nullopt), "b  100.00%  3 B of 0 B");

@@ -66,9 +66,12 @@ TEST_F(SettingsCommand, BadKeysAndValuesChangeNothing) {
     ASSERT_EQ(runKorvane(home, {"settings", "NumberOfWrites", "3"}).exitCode, 0);
     const std::string before = readFile(home.settingsFile());
     const std::vector<std::vector<std::string>> lines{
-        {"settings", "Bogus", "1"},           {"settings", "Bogus"},
-        {"settings", "NumberOfWrites", "1"},  {"settings", "NumberOfWrites", "abc"},
-        {"settings", "ConfirmFiles", "maybe"}, {"settings", "OverwritePattern", "7"},
+        {"settings", "Bogus", "1"},
+        {"settings", "Bogus"},
+        {"settings", "NumberOfWrites", "1"},
+        {"settings", "NumberOfWrites", "abc"},
+        {"settings", "ConfirmFiles", "maybe"},
+        {"settings", "OverwritePattern", "7"},
     };
     for (const auto& line : lines) {
         const Finished r = runKorvane(home, line);

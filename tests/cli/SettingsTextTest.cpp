@@ -1,6 +1,6 @@
-#include "cli/SettingsText.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/SettingsText.h"
 
 namespace korvane::cli {
 namespace {
@@ -13,17 +13,28 @@ struct ValueCase {
 
 TEST(SettingsText, ValuesAreCheckedAgainstTheKeysKindAndList) {
     const ValueCase rows[] = {
-        {SettingKey::ActivityLog, "yes", 1},        {SettingKey::ActivityLog, "NO", 0},
-        {SettingKey::ConfirmFiles, "off", 0},       {SettingKey::ConfirmFiles, "True", 1},
-        {SettingKey::NSA, "1", 1},                  {SettingKey::NSA, "2", std::nullopt},
-        {SettingKey::DoE, "", std::nullopt},        {SettingKey::DoE, "yess", std::nullopt},
-        {SettingKey::NumberOfWrites, "0", 0},       {SettingKey::NumberOfWrites, "16", 16},
-        {SettingKey::NumberOfWrites, "2", 2},       {SettingKey::NumberOfWrites, "1", std::nullopt},
-        {SettingKey::NumberOfWrites, "17", std::nullopt}, {SettingKey::NumberOfWrites, "-1", std::nullopt},
-        {SettingKey::NumberOfWrites, "3 ", std::nullopt}, {SettingKey::NumberOfWrites, "yes", std::nullopt},
-        {SettingKey::OverwritePattern, "6", 6},     {SettingKey::OverwritePattern, "1", std::nullopt},
-        {SettingKey::OverwritePattern, "7", std::nullopt}, {SettingKey::DoEPattern, "3", 3},
-        {SettingKey::DoEPattern, "1", 1},           {SettingKey::DoEPattern, "4", std::nullopt},
+        {SettingKey::ActivityLog, "yes", 1},
+        {SettingKey::ActivityLog, "NO", 0},
+        {SettingKey::ConfirmFiles, "off", 0},
+        {SettingKey::ConfirmFiles, "True", 1},
+        {SettingKey::NSA, "1", 1},
+        {SettingKey::NSA, "2", std::nullopt},
+        {SettingKey::DoE, "", std::nullopt},
+        {SettingKey::DoE, "yess", std::nullopt},
+        {SettingKey::NumberOfWrites, "0", 0},
+        {SettingKey::NumberOfWrites, "16", 16},
+        {SettingKey::NumberOfWrites, "2", 2},
+        {SettingKey::NumberOfWrites, "1", std::nullopt},
+        {SettingKey::NumberOfWrites, "17", std::nullopt},
+        {SettingKey::NumberOfWrites, "-1", std::nullopt},
+        {SettingKey::NumberOfWrites, "3 ", std::nullopt},
+        {SettingKey::NumberOfWrites, "yes", std::nullopt},
+        {SettingKey::OverwritePattern, "6", 6},
+        {SettingKey::OverwritePattern, "1", std::nullopt},
+        {SettingKey::OverwritePattern, "7", std::nullopt},
+        {SettingKey::DoEPattern, "3", 3},
+        {SettingKey::DoEPattern, "1", 1},
+        {SettingKey::DoEPattern, "4", std::nullopt},
     };
     for (const ValueCase& row : rows) {
         const auto parsed = parseSettingValue(row.key, row.text);

@@ -55,9 +55,10 @@ TEST_F(ShredCommand, YesShredsAFolderTreeAndWritesTheLog) {
 
     const std::string log = readFile(home.logFile());
     EXPECT_EQ(modeOf(home.logFile()), 0600u);
-    for (const std::string& line : std::vector<std::string>{" Log opened\r\n", " Settings: Number of writes: Dovrel, Write Pattern: Dovrel \r\n",
-                                   " File name shredding begin\r\n", " File name shredding end\r\n",
-                                   " Shredding Item: " + work.path() + "/Korvane X Items (", " Log closed\r\n"}) {
+    for (const std::string& line : std::vector<std::string>{
+             " Log opened\r\n", " Settings: Number of writes: Dovrel, Write Pattern: Dovrel \r\n",
+             " File name shredding begin\r\n", " File name shredding end\r\n",
+             " Shredding Item: " + work.path() + "/Korvane X Items (", " Log closed\r\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     EXPECT_GE(occurrences(log, " File shredded successfully: "), 6u) << log;
@@ -122,9 +123,10 @@ TEST_F(ShredCommand, NetworkIsAVolumeThatCannotBeWritten) {
     if (exists("/Network")) GTEST_SKIP() << "this machine has a /Network";
     const Finished r = runKorvane(home, {"shred", "--yes", "/Network"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("== No Access ==\nYou do not have permission (perhaps this is a read only volume) to "
-                         "shred free space on this item: Network\n  1) OK\nAnswer: OK\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("== No Access ==\nYou do not have permission (perhaps this is a read only volume) to "
+                   "shred free space on this item: Network\n  1) OK\nAnswer: OK\n"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(exists("/Network"));
 }
@@ -176,7 +178,8 @@ TEST_F(InterruptedShred, FinishesTheItemUnderWayAndStopsBeforeTheNext) {
     EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"small.txt"})) << "no half-shredded item";
     EXPECT_EQ(readFile(fs.path() + "/small.txt"), "keep me");
     EXPECT_NE(r.err.find("stopping after the current item"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("not shredded (interrupted): " + fs.path() + "/small.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not shredded (interrupted): " + fs.path() + "/small.txt"), std::string::npos)
+        << r.err;
 
     const std::string log = readFile(home.logFile());
     EXPECT_EQ(occurrences(log, " Shredding Item: "), 1u) << log;
@@ -206,12 +209,14 @@ TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
     EXPECT_FALSE(exists(work / "a.txt"));
     EXPECT_EQ(readFile(work / "kestraven/b.txt"), "2");
     EXPECT_EQ(readFile(work / "c.txt"), "3");
-    EXPECT_NE(r.err.find("== Kestraven(TM) ==\nThe item, " + work / "kestraven/b.txt" +
-                         ", cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
-                         "out of the Kestraven folder.\n  1) OK\nAnswer: OK\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("== Kestraven(TM) ==\nThe item, " + work / "kestraven/b.txt" +
+                   ", cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
+                   "out of the Kestraven folder.\n  1) OK\nAnswer: OK\n"),
+        std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("not shredded (the run stopped before it): " + work / "c.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not shredded (the run stopped before it): " + work / "c.txt"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(ShredCommand, EveryOperandIsCheckedBeforeAnythingIsTouched) {
@@ -219,7 +224,8 @@ TEST_F(ShredCommand, EveryOperandIsCheckedBeforeAnythingIsTouched) {
     const Finished r = runKorvane(home, {"shred", "--yes", work / "a.txt", work / "missing"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_TRUE(exists(work / "a.txt"));
-    EXPECT_NE(r.err.find("cannot shred '" + work / "missing" + "': No such file or directory"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot shred '" + work / "missing" + "': No such file or directory"),
+              std::string::npos)
         << r.err;
 }
 
@@ -238,8 +244,10 @@ TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
     const Finished r = runKorvane(home, {"shred", "--yes", "--", "-x"}, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "-x"));
-    EXPECT_NE(r.err.find("Are you sure you want to shred this item: " + work / "-x" + " ?"), std::string::npos)
-        << "the item by its absolute path\n" << r.err;
+    EXPECT_NE(r.err.find("Are you sure you want to shred this item: " + work / "-x" + " ?"),
+              std::string::npos)
+        << "the item by its absolute path\n"
+        << r.err;
 }
 
 TEST_F(ShredCommand, AVolumeGivenAsAPathHasItsFreeSpaceShreddedAndStays) {

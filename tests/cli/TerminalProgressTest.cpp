@@ -1,11 +1,10 @@
-#include "cli/TerminalProgress.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "cli/TerminalProgress.h"
 #include "platform/UniqueFd.h"
 
 namespace korvane::cli {
