@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
@@ -191,6 +193,43 @@ TEST_F(Quitting, DestroyingTheApplicationWhileAJobWaitsForTheMainThreadLetsTheJo
     ASSERT_TRUE(app().engine().workersRunning());
     AppFixture::TearDown();  // must neither hang nor tear anything down under the job
     EXPECT_FALSE(korvane::test::exists(file)) << "the job went on without the main thread and finished";
+}
+
+// The process as main() runs it: Quit during a run of files ends the program at once, after the
+// last work, without waiting for the run and without tearing anything down under it. Runs in a
+// child process (a death test), which works in a folder this test made and reads afterwards.
+TEST_F(Quitting, QuittingDuringARunOfFilesEndsTheProcessAtOnceWithTheLogClosed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string shared = dir_.path();
+    // The child runs this test again from the start: it must keep the parent's folder.
+    if (!std::getenv("KORVANE_QUIT_TEST_FOLDER")) env_.set("KORVANE_QUIT_TEST_FOLDER", shared);
+    EXPECT_EXIT(
+        {
+            // The child made a folder of its own in SetUp, which its sudden end would leave behind.
+            AppFixture::TearDown();
+            std::filesystem::remove_all(dir_.path());
+            const std::string folder = std::getenv("KORVANE_QUIT_TEST_FOLDER");
+            options_.settingsPath = folder + "/settings.ini";
+            options_.logFilePath = folder + "/log.txt";
+            options_.hooks.exitApplication = [](int status) { QCoreApplication::exit(status); };
+            options_.hooks.console = systemConsole();
+            launch();
+            setSetting(SettingKey::ConfirmFiles, 0);
+            setSetting(SettingKey::ConfirmSSD, 0);
+            setSetting(SettingKey::ActivityLog, 1);
+            korvane::test::makeFileOfSize(folder + "/large.bin", 16 << 20);
+            drop({folder + "/large.bin"});
+            window().shredListButton()->click();
+            QTimer::singleShot(0, [this] { window().actions().quit->trigger(); });
+            std::exit(app().exec() + 100);  // not reached while the run goes on
+        },
+        ::testing::ExitedWithCode(0), "Quitting while shredding is under way");
+
+    const std::string log = readFile(shared + "/log.txt");
+    const std::size_t quitLine = log.find(" File->Quit interrupted shredding\r\n");
+    ASSERT_NE(quitLine, std::string::npos) << log;
+    EXPECT_EQ(log.find("Log closed\r\n", quitLine), log.size() - 12);
+    EXPECT_NE(readFile(shared + "/settings.ini").find("ActivityLog=true"), std::string::npos);
 }
 
 }  // namespace
