@@ -54,6 +54,11 @@ void AppFixture::SetUp() {
         urls_.push_back(url);
         return true;
     };
+    // No bus at all, unless a test brings its own: a test never keeps the real machine awake.
+    options_.hooks.powerBuses = [] {
+        const QDBusConnection none(QStringLiteral("korvane-test-no-bus"));
+        return PowerAssertionBuses{none, none};
+    };
     options_.hooks.console = [this](const std::string& line) {
         std::lock_guard lock(consoleMutex_);
         console_.push_back(line);

@@ -1,6 +1,10 @@
 // The list of items: drops, order, rows, the two buttons, and Shred List handing the list to
 // the engine while the window's list is free at once.
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -9,6 +13,8 @@
 #include "desktop/app/DroppedItemsModel.h"
 #include "desktop/app/ItemPathsFromMime.h"
 #include "desktop/app/MainWindow.h"
+#include "support/FakePowerServices.h"
+#include "support/PrivateBus.h"
 
 namespace korvane::desktop::test {
 namespace {
@@ -68,7 +74,24 @@ TEST_F(ItemList, ButtonsFollowTheListAndClearListShredsNothing) {
     EXPECT_FALSE(app().engine().workersRunning());
 }
 
-TEST_F(ItemList, ShredListEmptiesTheListAtOnceAndASecondJobRunsBesideTheFirst) {
+TEST_F(ItemList, ShredListEmptiesTheListAtOnceAndASecondJobRunsBesideTheFirstEachKeepingTheMachineAwake) {
+    KORVANE_REQUIRE_DBUS_DAEMON();
+    // A stand-in for logind on a bus of the test's own, in the system bus's role.
+    korvane::test::PrivateBus bus(dir_.path());
+    ASSERT_TRUE(bus.running()) << bus.error();
+    QDBusConnection services = bus.connect();
+    korvane::test::FakeLogind logind;
+    korvane::test::ServiceThread serviceThread;
+    serviceThread.adopt(&logind);
+    ASSERT_TRUE(services.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
+                                        QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(services.registerService(QStringLiteral("org.freedesktop.login1")));
+    AppFixture::TearDown();
+    options_.hooks.powerBuses = [&bus] { return PowerAssertionBuses{bus.connect(), bus.connect()}; };
+    launch();
+    setSetting(SettingKey::ConfirmFiles, 0);
+    setSetting(SettingKey::ConfirmSSD, 0);
+
     const std::string first = file("first.txt"), second = file("second.txt");
     drop({first});
     window().shredListButton()->click();
@@ -82,15 +105,28 @@ TEST_F(ItemList, ShredListEmptiesTheListAtOnceAndASecondJobRunsBesideTheFirst) {
     window().shredListButton()->click();
     EXPECT_EQ(controller().droppedItems().rowCount(), 0);
 
-    EXPECT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_FALSE(exists(first));
     EXPECT_FALSE(exists(second));
-    // Each job asked for the idle-sleep assertion; without a session here it was refused, and
-    // the jobs ran all the same.
-    int refusals = 0;
-    for (const std::string& line : consoleLines())
-        if (line.rfind("Preventing idle sleep failed", 0) == 0) ++refusals;
-    EXPECT_EQ(refusals, 2);
+    const auto calls = logind.calls();
+    ASSERT_EQ(calls.size(), 2u) << "one idle-sleep lock per job";
+    EXPECT_EQ(calls[0].why, QStringLiteral("Korvane Thread"));
+    // The last lock went with its job (logind sees the end of its descriptor).
+    pollfd p{logind.lockReadEnd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char byte;
+    EXPECT_EQ(::read(logind.lockReadEnd(), &byte, 1), 0);
+}
+
+TEST_F(ItemList, AJobRunsWhenTheMachineCannotBeKeptAwake) {
+    const std::string a = file("a.txt");
+    drop({a});
+    window().shredListButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
+    EXPECT_FALSE(exists(a));
+    bool said = false;
+    for (const std::string& line : consoleLines()) said = said || line.rfind("Preventing idle sleep failed", 0) == 0;
+    EXPECT_TRUE(said) << "the refusal goes to the console";
 }
 
 TEST_F(ItemList, PathsOpenedAtLaunchAreListedOnceWithTheButtonsOnAndEachNamedOnTheConsole) {
