@@ -56,22 +56,23 @@ Application::Application(ApplicationOptions options)
       // only happens during runs, which the controller starts once it exists.
       volumes_([this] { mainThread_.invoke([this] { controller_.populateFreespaceMenu(); }); }),
       workspace_(options_.roots),
-      engine_(EngineDependencies{preferences_, random_, mainThread_, progress_, alerts_, notifications_, volumes_,
-                                 workspace_}),
+      engine_(EngineDependencies{preferences_, random_, mainThread_, progress_, alerts_, notifications_,
+                                 volumes_, workspace_}),
       logWindow_(std::make_unique<LogWindow>()),
       logger_(LoggerDependencies{preferences_, notifications_, mainThread_, *logWindow_, systemLogClock(),
                                  options_.logFilePath,
                                  // The previous log is destroyed like a shredded file, with the
                                  // current passes and no progress.
                                  [this](const std::string& path) { engine_.shredForksQuietly(path); }}),
-      controller_(ControllerDependencies{engine_, preferences_, *defaults_, notifications_, volumes_, workspace_,
-                                         progress_, hooksWithSync(options_.hooks)}),
+      controller_(ControllerDependencies{engine_, preferences_, *defaults_, notifications_, volumes_,
+                                         workspace_, progress_, hooksWithSync(options_.hooks)}),
       mountWatcher_(options_.roots.mountInfo) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane-x/korvane-x.png")));
     engine_.setSandboxed(options_.sandboxed);
-    engine_.setSolidStateTest([roots = options_.roots, console = options_.hooks.console](const std::string& path) {
-        return pathIsOnSolidStateDisk(path.c_str(), roots, console ? console : systemConsole());
-    });
+    engine_.setSolidStateTest(
+        [roots = options_.roots, console = options_.hooks.console](const std::string& path) {
+            return pathIsOnSolidStateDisk(path.c_str(), roots, console ? console : systemConsole());
+        });
     connect(&mountWatcher_, &QtMountWatcher::mountsChanged, &controller_, &Controller::populateFreespaceMenu);
 
     // Every way the application can end runs the controller's last work once: the Quit event
@@ -124,11 +125,12 @@ void Application::finishLaunching() {
     launched_ = true;
     controller_.applicationDidFinishLaunching();
     terminationSignals_ = std::make_unique<TerminationSignals>();
-    connect(terminationSignals_.get(), &TerminationSignals::terminationRequested, this, [this](int signalNumber) {
-        if (!controller_.requestTermination() && options_.hooks.console)
-            options_.hooks.console("Not quitting on signal " + std::to_string(signalNumber) +
-                                   ": the free space of a volume is being shredded");
-    });
+    connect(terminationSignals_.get(), &TerminationSignals::terminationRequested, this,
+            [this](int signalNumber) {
+                if (!controller_.requestTermination() && options_.hooks.console)
+                    options_.hooks.console("Not quitting on signal " + std::to_string(signalNumber) +
+                                           ": the free space of a volume is being shredded");
+            });
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
@@ -146,7 +148,8 @@ int Application::exec() {
     mainThread_.beginShutdown();
     if (engine_.workersRunning()) {
         if (options_.hooks.console)
-            options_.hooks.console("Quitting while shredding is under way: the items in hand are left as they are");
+            options_.hooks.console(
+                "Quitting while shredding is under way: the items in hand are left as they are");
         std::fflush(nullptr);
         ::_exit(status);
     }

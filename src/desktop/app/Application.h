@@ -49,7 +49,7 @@ struct ApplicationOptions {
     std::string logFilePath;                  // "": no log file is read or written
     SystemRoots roots;                        // the machine's trees (mount table, /sys, /dev)
     bool sandboxed = false;
-    ControllerHooks hooks;  // exit, URL opening, power buses, console; syncDefaults is set here
+    ControllerHooks hooks;    // exit, URL opening, power buses, console; syncDefaults is set here
     PathChooser pathChooser;  // answers the open panels instead of showing them (tests); empty: shown
 
     // This process's: the user's settings file and log, the machine's roots, Qt's exit and URL

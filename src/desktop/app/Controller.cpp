@@ -37,7 +37,8 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
     connect(w.actions().downloads, &QAction::triggered, this, &Controller::webDownloads);
     connect(&deps.progress, &ProgressView::yesToAllClicked, this,
             [this](bool checked) { engine_.toggleYesToAll(checked); });
-    connect(&deps.progress, &ProgressView::cancelFreespaceClicked, this, [this] { engine_.mCancelFreespace(); });
+    connect(&deps.progress, &ProgressView::cancelFreespaceClicked, this,
+            [this] { engine_.mCancelFreespace(); });
     updateListButtons();
 }
 

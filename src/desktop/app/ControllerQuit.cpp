@@ -13,7 +13,8 @@
 namespace korvane::desktop {
 
 Controller::TerminateReply Controller::applicationShouldTerminate() const {
-    return mFreespaceShreddingInProgress.load() ? TerminateReply::TerminateCancel : TerminateReply::TerminateNow;
+    return mFreespaceShreddingInProgress.load() ? TerminateReply::TerminateCancel
+                                                : TerminateReply::TerminateNow;
 }
 
 bool Controller::requestTermination() {

@@ -46,7 +46,8 @@ void Controller::rebuildVolumeControls(const std::vector<OfferedVolume>& volumes
         menu->addAction(item);
         // A combo box keeps items of equal text apart by their position.
         popup->addItem(title);
-        popup->setItemData(popup->count() - 1, QString::fromStdString(volumes[i].freespacePath), Qt::ToolTipRole);
+        popup->setItemData(popup->count() - 1, QString::fromStdString(volumes[i].freespacePath),
+                           Qt::ToolTipRole);
     }
     const bool any = !volumes.empty();
     menu->setEnabled(any);

@@ -25,8 +25,8 @@ DroppedItemsModel::Entry DroppedItemsModel::entryOf(const std::string& path) {
 void DroppedItemsModel::addPaths(const std::vector<std::string>& paths) {
     beginResetModel();
     for (const std::string& path : paths) {
-        const bool listed = std::any_of(entries_.begin(), entries_.end(),
-                                        [&](const Entry& e) { return e.path == path; });
+        const bool listed =
+            std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
         if (!listed) entries_.push_back(entryOf(path));
     }
     std::stable_sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {

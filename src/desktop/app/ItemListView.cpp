@@ -53,8 +53,8 @@ void ItemListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ItemListView::dropEvent(QDropEvent* event) {
-    const std::vector<std::string> paths = event->mimeData() ? localPathsOf(*event->mimeData())
-                                                             : std::vector<std::string>{};
+    const std::vector<std::string> paths =
+        event->mimeData() ? localPathsOf(*event->mimeData()) : std::vector<std::string>{};
     if (paths.empty()) {
         event->ignore();
         return;

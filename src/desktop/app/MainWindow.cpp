@@ -56,7 +56,8 @@ MainWindow::~MainWindow() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle), QKeySequence::Open);
-    actions_.shredFolder = addCommand(file, QString::fromUtf8(kShredFolderTitle), QKeySequence(tr("Ctrl+Shift+O")));
+    actions_.shredFolder =
+        addCommand(file, QString::fromUtf8(kShredFolderTitle), QKeySequence(tr("Ctrl+Shift+O")));
     actions_.shredLink = addCommand(file, QString::fromUtf8(kShredLinkTitle));
     file->addSeparator();
     actions_.shredList = addCommand(file, tr("Shred List"), QKeySequence(tr("Ctrl+Return")));
@@ -103,7 +104,8 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     popup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     popup_->setToolTip(tr("Mounted volumes whose free space can be shredded"));
     popupButton_ = new QPushButton(tr("Shred Free Space"), centre);
-    popupButton_->setToolTip(tr("Fill the free space of the chosen volume with overwritten files, then free it"));
+    popupButton_->setToolTip(
+        tr("Fill the free space of the chosen volume with overwritten files, then free it"));
     auto* freeSpace = new QHBoxLayout;
     auto* volumeLabel = new QLabel(tr("Free Space"), centre);
     QFont bold = volumeLabel->font();

@@ -34,7 +34,8 @@ std::optional<std::string> instanceSocketPath(const EnvironmentLookup& env) {
     const std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
     if (!runtime || runtime->empty() || runtime->front() != '/') return std::nullopt;
     const auto st = statNoFollow(*runtime);
-    if (!st || !S_ISDIR(st->st_mode) || st->st_uid != ::getuid() || (st->st_mode & 077) != 0) return std::nullopt;
+    if (!st || !S_ISDIR(st->st_mode) || st->st_uid != ::getuid() || (st->st_mode & 077) != 0)
+        return std::nullopt;
     return appendPath(*runtime, kInstanceSocketName);
 }
 
@@ -48,7 +49,8 @@ SingleInstance::~SingleInstance() {
 SingleInstance::Role SingleInstance::start(const std::optional<std::string>& socketPath,
                                            const std::vector<std::string>& paths) {
     if (!socketPath) {
-        console_("No private runtime folder (XDG_RUNTIME_DIR): later launches will open windows of their own");
+        console_(
+            "No private runtime folder (XDG_RUNTIME_DIR): later launches will open windows of their own");
         return Role::Alone;
     }
     QLockFile lock(QString::fromStdString(*socketPath + ".lock"));

@@ -28,7 +28,7 @@ private:
     void drain();
 
     QSocketNotifier* notifier_ = nullptr;
-    struct sigaction previous_[3] {};
+    struct sigaction previous_[3]{};
 };
 
 }  // namespace korvane::desktop

@@ -105,7 +105,8 @@ bool AppFixture::dropUrls(const QList<QUrl>& urls) {
 std::vector<std::string> AppFixture::rowNames() const {
     std::vector<std::string> out;
     const DroppedItemsModel& model = app_->controller().droppedItems();
-    for (int r = 0; r < model.rowCount(); ++r) out.push_back(model.index(r, 0).data().toString().toStdString());
+    for (int r = 0; r < model.rowCount(); ++r)
+        out.push_back(model.index(r, 0).data().toString().toStdString());
     return out;
 }
 

@@ -83,7 +83,8 @@ TEST_F(EndToEnd, ADroppedFolderConfirmedWithYesIsGoneTheDisplayRestsAndTheLogHol
         return -1L;
     };
     const long begin = find("File name shredding begin"), end = find("File name shredding end"),
-               item = find("Shredding Item: " + dir_.path() + "/"), shredded = find("File shredded successfully: ");
+               item = find("Shredding Item: " + dir_.path() + "/"),
+               shredded = find("File shredded successfully: ");
     EXPECT_GT(begin, 0);
     EXPECT_GT(end, begin);
     EXPECT_GT(item, end);

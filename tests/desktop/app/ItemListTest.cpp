@@ -53,7 +53,8 @@ TEST_F(ItemList, DroppingTheSameFileTwiceLeavesOneRow) {
 
 TEST_F(ItemList, RowsAreSortedAcrossFoldersByWholePathIgnoringCaseAndShowNamesWithPathsAsToolTips) {
     for (const char* d : {"b", "B2", "a"}) ::mkdir((dir_ / d).c_str(), 0700);
-    const std::string bZ = file("b/Zeta"), b2a = file("B2/apple"), aY = file("a/yellow"), bA = file("b/alpha");
+    const std::string bZ = file("b/Zeta"), b2a = file("B2/apple"), aY = file("a/yellow"),
+                      bA = file("b/alpha");
     drop({bZ, b2a});
     drop({aY, bA});
     // By whole path: the folder decides before the name, and case does not count.
@@ -125,7 +126,8 @@ TEST_F(ItemList, AJobRunsWhenTheMachineCannotBeKeptAwake) {
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_FALSE(exists(a));
     bool said = false;
-    for (const std::string& line : consoleLines()) said = said || line.rfind("Preventing idle sleep failed", 0) == 0;
+    for (const std::string& line : consoleLines())
+        said = said || line.rfind("Preventing idle sleep failed", 0) == 0;
     EXPECT_TRUE(said) << "the refusal goes to the console";
 }
 
@@ -136,7 +138,8 @@ TEST_F(ItemList, PathsOpenedAtLaunchAreListedOnceWithTheButtonsOnAndEachNamedOnT
     EXPECT_EQ(controller().droppedItems().items(), (std::vector<std::string>{a, b}));
     EXPECT_TRUE(buttonsEnabled());
     const std::vector<std::string> console = consoleLines();
-    EXPECT_EQ(std::vector<std::string>(console.begin(), console.begin() + std::min<std::ptrdiff_t>(3, std::ssize(console))),
+    EXPECT_EQ(std::vector<std::string>(console.begin(),
+                                       console.begin() + std::min<std::ptrdiff_t>(3, std::ssize(console))),
               (std::vector<std::string>{b, a, b}));
     EXPECT_TRUE(exists(a)) << "opening shreds nothing";
 }
@@ -162,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DropPayload,
     ::testing::Values(
         DropRow{"OneFile", {QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))}, {"/tmp/a.txt"}},
-        DropRow{"SpaceAndAccents", {QUrl(QStringLiteral("file:///tmp/a%20b/%C3%A9t%C3%A9"))}, {"/tmp/a b/\xC3\xA9t\xC3\xA9"}},
+        DropRow{"SpaceAndAccents",
+                {QUrl(QStringLiteral("file:///tmp/a%20b/%C3%A9t%C3%A9"))},
+                {"/tmp/a b/\xC3\xA9t\xC3\xA9"}},
         // A name that is not UTF-8 reaches the engine as the bytes the file system has.
         DropRow{"NotUtf8", {QUrl(QStringLiteral("file:///tmp/caf%E9"))}, {"/tmp/caf\xE9"}},
         DropRow{"WebAddressOnly", {QUrl(QStringLiteral("https://example.org/a.txt"))}, {}},

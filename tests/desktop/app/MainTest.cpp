@@ -1,7 +1,6 @@
 // The program itself, started as a user would start it.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QFile>
@@ -57,8 +56,8 @@ TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsI
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(KORVANE_X_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket")); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket")); }, 20000));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -68,20 +67,25 @@ TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsI
 
     // The first names each path opened on it on its console.
     QByteArray firstErr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        firstErr += first.readAllStandardError();
-        return firstErr.contains(QByteArray::fromStdString(opened + "\n"));
-    }, 20000)) << firstErr.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            firstErr += first.readAllStandardError();
+            return firstErr.contains(QByteArray::fromStdString(opened + "\n"));
+        },
+        20000))
+        << firstErr.toStdString();
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket"))) << "the socket goes with it";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "runtime/korvane-x.socket")))
+        << "the socket goes with it";
     // Nothing was being shredded, so no log was open: the quit line and the close had nothing
     // to write to, and the settings were saved.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "state/Korvane X/Korvane X Log.txt")));
-    EXPECT_NE(korvane::test::readFile(dir / "config/Korvane/Korvane X.ini").find("Window="), std::string::npos);
+    EXPECT_NE(korvane::test::readFile(dir / "config/Korvane/Korvane X.ini").find("Window="),
+              std::string::npos);
 }
 
 // The desktop entry hands over the files it is given and claims no type of file: the

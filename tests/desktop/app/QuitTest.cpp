@@ -1,16 +1,15 @@
 // Quitting: the question while a volume's free space is being filled, requests from elsewhere
 // refused without one, and the last work every termination does.
 
-#include <csignal>
-#include <thread>
-
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
@@ -89,8 +88,9 @@ TEST_F(Quitting, YesOnTheSheetQuitsAtOnce) {
     sheetButton(QStringLiteral("Yes"))->click();
     EXPECT_EQ(exitStatuses(), std::vector<int>{0});
     EXPECT_FALSE(controller().freespaceShreddingInProgress());
-    EXPECT_EQ(seen.seen(), (std::vector<std::string>{"DovrelLoggerLogNotification|File->Quit interrupted shredding",
-                                                     "DovrelLoggerCloseNotification"}));
+    EXPECT_EQ(seen.seen(),
+              (std::vector<std::string>{"DovrelLoggerLogNotification|File->Quit interrupted shredding",
+                                        "DovrelLoggerCloseNotification"}));
 }
 
 TEST_F(Quitting, RequestsFromElsewhereAreRefusedWithoutAQuestionWhileAFillRuns) {
@@ -139,7 +139,9 @@ TEST_P(EveryTermination, SavesTheSettingsAndPostsTheQuitLineBeforeTheLogCloses) 
             ::raise(SIGTERM);
             break;
         case Ending::YesOnTheSheet:
-            std::thread([&] { app().notifications().post(kFreespaceNotification, std::string("/v")); }).join();
+            std::thread([&] {
+                app().notifications().post(kFreespaceNotification, std::string("/v"));
+            }).join();
             AlertAnswers::setNextAnswer(kAlertCancel);  // "Yes"
             window().actions().quit->trigger();
             break;
@@ -173,11 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, EveryTermination,
                                            Ending::TerminateSignal, Ending::YesOnTheSheet),
                          [](const ::testing::TestParamInfo<Ending>& row) {
                              switch (row.param) {
-                                 case Ending::QuitCommand: return std::string("QuitCommand");
-                                 case Ending::CloseButton: return std::string("CloseButton");
-                                 case Ending::QuitEvent: return std::string("QuitEvent");
-                                 case Ending::TerminateSignal: return std::string("TerminateSignal");
-                                 case Ending::YesOnTheSheet: return std::string("YesOnTheSheet");
+                                 case Ending::QuitCommand:
+                                     return std::string("QuitCommand");
+                                 case Ending::CloseButton:
+                                     return std::string("CloseButton");
+                                 case Ending::QuitEvent:
+                                     return std::string("QuitEvent");
+                                 case Ending::TerminateSignal:
+                                     return std::string("TerminateSignal");
+                                 case Ending::YesOnTheSheet:
+                                     return std::string("YesOnTheSheet");
                              }
                              return std::string();
                          });

@@ -72,7 +72,8 @@ TEST_F(Instances, ASecondLaunchHandsItsPathsToTheFirstAndEnds) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.setWorkingDirectory(QString::fromStdString(work));
-    second.start(QStringLiteral(KORVANE_X_EXECUTABLE), {QStringLiteral("report.pdf"), QStringLiteral("/etc/hostname")});
+    second.start(QStringLiteral(KORVANE_X_EXECUTABLE),
+                 {QStringLiteral("report.pdf"), QStringLiteral("/etc/hostname")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -107,7 +108,8 @@ TEST_F(Instances, SomethingElseAtTheSocketsNameIsLeftAloneAndTheLaunchRunsAlone)
 
 // What a launch sends, and what the receiver keeps of it.
 TEST(LaunchMessage, TheReceiverKeepsOnlyAbsolutePathsAndWaitsForTheWholeMessage) {
-    const QByteArray message = encodeLaunchPaths({"/a b/c", "relative", "", std::string("/n\0ul", 5), "/\xE9t\xE9"});
+    const QByteArray message =
+        encodeLaunchPaths({"/a b/c", "relative", "", std::string("/n\0ul", 5), "/\xE9t\xE9"});
     bool malformed = true;
     for (qsizetype cut = 0; cut < message.size(); ++cut)
         EXPECT_EQ(decodeLaunchPaths(message.left(cut), malformed), std::nullopt) << "cut at " << cut;

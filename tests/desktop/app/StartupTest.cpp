@@ -98,13 +98,15 @@ TEST_F(Startup, TheMenusOpenThePanelsAndTheLogWindow) {
     window().actions().shredFolder->trigger();
     window().actions().shredLink->trigger();
     window().actions().shredFile->trigger();
-    EXPECT_EQ(asked, (std::vector<OpenPanelKind>{OpenPanelKind::Folders, OpenPanelKind::Links, OpenPanelKind::Files}));
+    EXPECT_EQ(asked, (std::vector<OpenPanelKind>{OpenPanelKind::Folders, OpenPanelKind::Links,
+                                                 OpenPanelKind::Files}));
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_FALSE(korvane::test::exists(chosen));
 
     window().actions().showLog->trigger();
     EXPECT_TRUE(app().logWindow().isVisible());
-    EXPECT_TRUE(waitFor([&] { return app().logWindow().shownText().contains(QStringLiteral("Log closed")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return app().logWindow().shownText().contains(QStringLiteral("Log closed")); }));
 }
 
 }  // namespace

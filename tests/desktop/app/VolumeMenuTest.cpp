@@ -4,20 +4,20 @@
 // util-linux tools; skips without them.
 
 #include <sched.h>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QComboBox>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
@@ -35,8 +35,9 @@ bool run(const QString& program, const QStringList& arguments, std::string* erro
     QProcess p;
     p.start(program, arguments);
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error) *error = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString() + ": " +
-                                QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+    if (!ok && error)
+        *error = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString() + ": " +
+                 QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
     return ok;
 }
 
@@ -80,10 +81,11 @@ protected:
         const QString img = QString::fromStdString(image);
         if (!run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("16M"), img}, &error) ||
             !run(QStringLiteral("mkfs.ext4"),
-                 {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QString::fromStdString(label), img},
+                 {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"),
+                  QString::fromStdString(label), img},
                  &error) ||
-            !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), img,
-                                           QString::fromStdString(mountPoint)},
+            !run(QStringLiteral("mount"),
+                 {QStringLiteral("-o"), QStringLiteral("loop"), img, QString::fromStdString(mountPoint)},
                  &error)) {
             ADD_FAILURE() << error;
             return mountPoint;
@@ -94,7 +96,8 @@ protected:
     void unmount(const std::string& mountPoint) {
         // The loop device goes with the mount (mount -o loop sets it to clear itself).
         std::string error;
-        if (!run(QStringLiteral("umount"), {QString::fromStdString(mountPoint)}, &error)) ADD_FAILURE() << error;
+        if (!run(QStringLiteral("umount"), {QString::fromStdString(mountPoint)}, &error))
+            ADD_FAILURE() << error;
         std::erase(mounted_, mountPoint);
     }
 
@@ -169,7 +172,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::EnabledChange) changes.push_back(widget_->isEnabled());
+        if (watched == widget_ && event->type() == QEvent::EnabledChange)
+            changes.push_back(widget_->isEnabled());
         return false;
     }
 
@@ -188,10 +192,13 @@ TEST_F(VolumeMenu, AFillChosenInThePopUpEnablesTheCancelButtonOnlyWhileItRunsAnd
     window().mFreespacePopup()->setCurrentIndex(rowOfPath(volume));
     window().freespacePopupButton()->click();
     bool guarded = false;
-    ASSERT_TRUE(waitFor([&] {
-        guarded = guarded || controller().applicationShouldTerminate() == Controller::TerminateReply::TerminateCancel;
-        return !app().engine().workersRunning();
-    }, 120000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            guarded = guarded || controller().applicationShouldTerminate() ==
+                                     Controller::TerminateReply::TerminateCancel;
+            return !app().engine().workersRunning();
+        },
+        120000));
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(guarded) << "quitting was refused while the fill ran";
