@@ -39,8 +39,8 @@ std::optional<std::string> instanceSocketPath(const EnvironmentLookup& env) {
     return appendPath(*runtime, kInstanceSocketName);
 }
 
-SingleInstance::SingleInstance(ConsoleSink console, QObject* parent)
-    : QObject(parent), console_(std::move(console)) {}
+SingleInstance::SingleInstance(ConsoleSink console, int handOffTimeoutMs, QObject* parent)
+    : QObject(parent), console_(std::move(console)), timeoutMs_(handOffTimeoutMs) {}
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();  // removes the socket file
@@ -54,7 +54,7 @@ SingleInstance::Role SingleInstance::start(const std::optional<std::string>& soc
         return Role::Alone;
     }
     QLockFile lock(QString::fromStdString(*socketPath + ".lock"));
-    if (!lock.tryLock(kHandOffTimeoutMs)) {
+    if (!lock.tryLock(timeoutMs_)) {
         console_("Could not take the launch lock beside " + *socketPath + ": running alone");
         return Role::Alone;
     }
@@ -65,12 +65,17 @@ SingleInstance::Role SingleInstance::start(const std::optional<std::string>& soc
 bool SingleInstance::handOff(const std::string& socketPath, const std::vector<std::string>& paths) {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(kHandOffTimeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs_)) return false;  // nobody listens there
     socket.write(encodeLaunchPaths(paths));
-    if (!socket.waitForBytesWritten(kHandOffTimeoutMs)) return false;
+    if (!socket.waitForBytesWritten(timeoutMs_)) return false;
     // Answered once the paths are in the running instance's list.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(kHandOffTimeoutMs)) return false;
+        if (!socket.waitForReadyRead(timeoutMs_)) {
+            // Alive but busy (a run on its main thread): the paths wait in its socket and reach
+            // its list when it is free. Its socket must not be taken over as a dead one's.
+            console_("Korvane X is busy: the paths reach its list when it is free");
+            return true;
+        }
     }
     char answer = 0;
     return socket.read(&answer, 1) == 1 && answer == kAcknowledgement;

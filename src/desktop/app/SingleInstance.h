@@ -33,16 +33,19 @@ public:
         Alone,      // no way to meet other instances; run without
     };
 
-    explicit SingleInstance(ConsoleSink console = systemConsole(), QObject* parent = nullptr);
+    // How long a second launch waits for the running instance to answer.
+    static constexpr int kHandOffTimeoutMs = 5000;
+
+    explicit SingleInstance(ConsoleSink console = systemConsole(), int handOffTimeoutMs = kHandOffTimeoutMs,
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Hands `paths` to a running instance at `socketPath`, or becomes the one that listens
     // there. Two launches at the same moment are put in line by a lock file beside the socket,
-    // so exactly one of them listens. A socket left by an instance that died is removed.
+    // so exactly one of them listens. A socket left by an instance that died is removed; one
+    // whose instance is alive but does not answer in time (busy on its main thread) keeps the
+    // paths until it is free.
     Role start(const std::optional<std::string>& socketPath, const std::vector<std::string>& paths);
-
-    // How long a second launch waits for the running instance to answer.
-    static constexpr int kHandOffTimeoutMs = 5000;
 
 signals:
     // A later launch's paths (possibly none: it only asks to be brought to the front).
@@ -55,6 +58,7 @@ private:
     void readFrom(QLocalSocket* socket);
 
     ConsoleSink console_;
+    int timeoutMs_;
     QPointer<QLocalServer> server_;
 };
 

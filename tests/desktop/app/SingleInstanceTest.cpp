@@ -98,6 +98,24 @@ TEST_F(Instances, ASocketLeftByAnInstanceThatDiedIsReplaced) {
     EXPECT_TRUE(later.waitForConnected(5000)) << "the new instance listens at the name";
 }
 
+TEST_F(Instances, AnInstanceTooBusyToAnswerKeepsItsSocketAndGetsThePathsWhenItIsFree) {
+    SingleInstance first(sink());
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&first, &SingleInstance::pathsReceived,
+                     [&](const std::vector<std::string>& paths) { received.push_back(paths); });
+    ASSERT_EQ(first.start(socket(), {}), SingleInstance::Role::Primary);
+
+    // This thread is the first instance's, and it does not turn its event loop meanwhile.
+    SingleInstance later(sink(), 200);
+    EXPECT_EQ(later.start(socket(), {"/srv/a"}), SingleInstance::Role::HandedOff);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"/srv/a"}}));
+    QLocalSocket another;
+    another.connectToServer(QString::fromStdString(socket()));
+    EXPECT_TRUE(another.waitForConnected(5000)) << "the first still listens at the name";
+}
+
 TEST_F(Instances, SomethingElseAtTheSocketsNameIsLeftAloneAndTheLaunchRunsAlone) {
     writeFile(socket(), "not a socket");
     SingleInstance instance(sink());
