@@ -29,8 +29,12 @@ void addButton(QMessageBox& box, const std::string& text, QMessageBox::ButtonRol
     if (text.empty()) return;
     QPushButton* button = box.addButton(QString::fromStdString(text), role);
     button->setProperty(kAnswerProperty, answer);
-    if (answer == kAlertOk) box.setDefaultButton(button);
-    if (answer == kAlertCancel) box.setEscapeButton(button);
+    // Escape gives the default answer, as Return does. The second button is no "cancel" in the
+    // engine's alerts: in the confirmation it is "Yes", which must never be one key press away.
+    if (answer == kAlertOk) {
+        box.setDefaultButton(button);
+        box.setEscapeButton(button);
+    }
 }
 
 }  // namespace

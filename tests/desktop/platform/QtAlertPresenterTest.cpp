@@ -66,12 +66,16 @@ TEST_P(AlertButtons, CarryTheEnginesMeaning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AlertButtons,
+    // The engine's own alerts; Escape always gives the default answer, never "Yes".
     ::testing::Values(
-        ButtonRow{
-            {"Shred?", "a.txt", "Shred", "Cancel", "Skip"}, {{"Shred", 1}, {"Cancel", 0}, {"Skip", -1}}, 0},
-        ButtonRow{{"Shred?", "a.txt", "Yes", "No", ""}, {{"Yes", 1}, {"No", 0}}, 0},
-        ButtonRow{{"Done", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
-        ButtonRow{{"Shred?", "a.txt", "Shred", "", "Skip"}, {{"Shred", 1}, {"Skip", -1}}, std::nullopt},
+        ButtonRow{{"Confirm", "Are you sure you want to shred this item: a.txt ?", "No", "Yes", "Yes to all"},
+                  {{"No", 1}, {"Yes", 0}, {"Yes to all", -1}},
+                  1},
+        ButtonRow{{"Confirm", "FREE SPACE?", "No", "Yes", ""}, {{"No", 1}, {"Yes", 0}}, 1},
+        ButtonRow{{"Korvane", "File Operation Error: x with file: a.txt", "Proceed", "Stop", ""},
+                  {{"Proceed", 1}, {"Stop", 0}},
+                  1},
+        ButtonRow{{"Kestraven(TM)", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
         ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}));
 
 TEST_F(QtAlertPresenterTest, MessageIsShownAsPlainTextExactly) {
