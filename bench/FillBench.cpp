@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -93,9 +94,12 @@ void benchFill(const Options& o, const std::string& work) {
     const double ratio = median(ours) / median(theirs);
     std::printf("%-34s korvane %7.3f s   dd bs=1M     %7.3f s   ratio %.2f (target <= 1.10) %s\n", what,
                 median(ours), median(theirs), ratio, ratio <= 1.1 ? "ok" : "MISSED");
-    std::printf("%-34s %lld MiB tmpfs; korvane filled %lld MiB, dd %lld MiB, both then deleted\n", "",
-                static_cast<long long>(o.fillSize / kMiB), static_cast<long long>(oursBytes / kMiB),
-                static_cast<long long>(theirsBytes / kMiB));
+    const auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
+    const auto [theirsLow, theirsHigh] = std::minmax_element(theirs.begin(), theirs.end());
+    std::printf("%-34s %lld MiB tmpfs; korvane filled %lld MiB (%.3f-%.3f s), dd %lld MiB (%.3f-%.3f s); both then "
+                "deleted\n",
+                "", static_cast<long long>(o.fillSize / kMiB), static_cast<long long>(oursBytes / kMiB), *oursLow,
+                *oursHigh, static_cast<long long>(theirsBytes / kMiB), *theirsLow, *theirsHigh);
 }
 
 }  // namespace korvane::bench

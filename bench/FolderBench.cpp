@@ -131,10 +131,19 @@ void benchFolder(const Options& o, const std::string& work) {
             std::printf("  %-38s failed (the folder was not removed)\n", t.label.c_str());
             continue;
         }
+        if (t.times.empty()) {
+            std::printf("  %-38s not run\n", t.label.c_str());
+            continue;
+        }
         const double s = median(t.times);
-        std::printf("  %-38s %8.2f s  %6.2f ms a file  (%d run%s)", t.label.c_str(), s, s * 1000 / o.files,
-                    static_cast<int>(t.times.size()), t.times.size() == 1 ? "" : "s");
-        if (&t != &tools[0] && tools[0].ok) std::printf("  korvane / this %.2f", ours / s);
+        const auto [low, high] = std::minmax_element(t.times.begin(), t.times.end());
+        std::printf("  %-38s %8.2f s  %6.2f ms a file  (%d run%s, %.2f-%.2f s)", t.label.c_str(), s,
+                    s * 1000 / o.files, static_cast<int>(t.times.size()), t.times.size() == 1 ? "" : "s", *low, *high);
+        if (&t != &tools[0] && tools[0].ok && !tools[0].times.empty()) std::printf("  korvane / this %.2f", ours / s);
+        // Every run in order: a disk shared with other work has slow spells that hit whichever
+        // tool runs then.
+        std::printf("\n  %-38s", "");
+        for (const double each : t.times) std::printf(" %.2f", each);
         std::printf("\n");
     }
     if (!srm)
