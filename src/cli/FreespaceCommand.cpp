@@ -16,15 +16,10 @@
 #include "freespace/MountTable.h"
 #include "freespace/SystemRoots.h"
 #include "freespace/VolumeName.h"
+#include "platform/Paths.h"
 
 namespace korvane::cli {
 namespace {
-
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-    if (!real) return std::nullopt;
-    return std::string(real.get());
-}
 
 // The free-space path of the volume an operand names, or why there is none.
 Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& volumes) {

@@ -9,15 +9,6 @@
 #include "platform/Paths.h"
 
 namespace korvane::cli {
-namespace {
-
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-    if (!real) return std::nullopt;
-    return std::string(real.get());
-}
-
-}  // namespace
 
 std::optional<std::string> absoluteItemPath(const std::string& operand, const std::string& cwd) {
     if (operand.empty() || (operand.front() != '/' && cwd.empty())) return std::nullopt;

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace korvane {
 
 std::string standardizedPath(const std::string& path) {
@@ -40,6 +43,12 @@ std::string appendPath(const std::string& folder, const std::string& name) {
 
 bool hasSuffix(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
 }
 
 std::optional<struct stat> statNoFollow(const std::string& path) {

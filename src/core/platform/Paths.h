@@ -16,6 +16,8 @@ std::string parentPath(const std::string& path);
 std::string lastPathComponent(const std::string& path);
 std::string appendPath(const std::string& folder, const std::string& name);
 bool hasSuffix(const std::string& s, const std::string& suffix);
+// The path with every link resolved (realpath); nullopt when it does not resolve.
+std::optional<std::string> realPath(const std::string& path);
 
 // These reach the item through its opened parent folder, so paths longer than PATH_MAX work;
 // the item itself is never followed if it is a link.
