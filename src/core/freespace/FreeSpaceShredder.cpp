@@ -1,6 +1,7 @@
 #include "freespace/FreeSpaceShredder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +16,13 @@ namespace korvane {
 namespace {
 
 std::string fillFileName(int index) { return "FreeSpace." + std::to_string(index); }
+
+// Held for the whole fill; released when the descriptor closes, also when a process dies.
+UniqueFd lockFillFolder(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
+    return fd;
+}
 
 bool isOwnFolder(const std::string& path) {
     const auto st = statNoFollow(path);
@@ -48,6 +56,8 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
     // one is used only when it is a real folder of ours: a link planted under that name must not
     // send the fill files elsewhere, and in a shared folder such as /tmp another user's folder of
     // that name is not ours to fill.
+    Outcome outcome = Outcome::Done;
+    UniqueFd lock;
     if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && isOwnFolder(folder))) {
         engine_.showAlertOnMainThread(
             run, EngineAlert{"No Access",
@@ -55,6 +65,16 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
                              "on this item: " + title,
                              "OK", "", ""});
         engine_.log("No permission.  Freespace shredding skipped: " + title);
+    } else if (lock = lockFillFolder(folder); !lock) {
+        // Another program of ours (the windows, the command line) is filling this volume: its
+        // clean-up would delete our fill files and ours its. The busy marker holds across
+        // processes through this lock, and the run stops as it does for a fill of its own.
+        engine_.showAlertOnMainThread(
+            run, EngineAlert{"In Progress",
+                             "Free space shredding is already in progress.  You must wait until the task completes "
+                             "for this item: " + title,
+                             "OK", "", ""});
+        outcome = Outcome::Busy;
     } else if (!engine_.gYesToAll.load() && engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
                engine_.showAlertOnMainThread(
                    run, EngineAlert{"Confirm",
@@ -80,7 +100,7 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
     engine_.endFreeSpace();
     engine_.notifications().post(kFreespaceNotification, std::nullopt);
     engine_.mFreeSpaceSize = 0;
-    return Outcome::Done;
+    return outcome;
 }
 
 void FreeSpaceShredder::shredFreespace(RunState& run, const std::string& folder) {

@@ -1,7 +1,9 @@
 #include "freespace/FreeSpaceShredder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,34 @@ TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolum
               "Free space shredding is already in progress.  You must wait until the task completes for this item: "
               "Scratch");
     EXPECT_FALSE(test::exists(vol2.path() + "/Korvane X FreeSpace"));
+}
+
+// Another program (the windows beside the command line) filling the same volume holds the fill
+// folder's lock: this run is turned away and touches none of its files.
+TEST_F(FreeSpaceTest, FillOfTheSameVolumeByAnotherProgramIsTurnedAway) {
+    ::mkdir(fillFolder().c_str(), 0700);
+    test::writeFile(fillFolder() + "/FreeSpace.0", "theirs");
+    const int theirs = ::open(fillFolder().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+    std::vector<std::string> list{"Scratch", "/never/reached"};
+    h.engine.shredDroppedFile(list);
+    ::close(theirs);
+
+    EXPECT_EQ(list.size(), 2u) << "the busy list stops where it is";
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
+    EXPECT_EQ(h.alerts.shown[0].message,
+              "Free space shredding is already in progress.  You must wait until the task completes for this item: "
+              "Scratch");
+    EXPECT_EQ(test::readFile(fillFolder() + "/FreeSpace.0"), "theirs");
+    EXPECT_FALSE(h.engine.freeSpaceVolume().has_value());
+
+    // Once the other fill is over, the volume can be filled again.
+    h.alerts.shown.clear();
+    list = {"Scratch"};
+    h.engine.shredDroppedFile(list);
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_FALSE(test::exists(fillFolder()));
 }
 
 TEST_F(FreeSpaceTest, PlantedLinkInPlaceOfTheFillFolderIsNotFollowed) {
