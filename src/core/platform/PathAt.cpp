@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -47,9 +48,19 @@ Result<ParentAndName> openParent(const std::string& path) {
     out.name = slash == std::string::npos ? p : p.substr(slash + 1);
     if (out.name == "." || out.name == "..") return Error{EINVAL, "a path ending in . or .."};
 
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    // A parent path the kernel takes whole is opened in one call (the same resolution as the
+    // walk below, at a fraction of the calls: this runs for every item of every tree).
+    if (!out.prefix.empty() && out.prefix.size() < PATH_MAX) {
+        UniqueFd whole(::open(out.prefix.c_str(), flags));
+        if (whole) {
+            out.parent = std::move(whole);
+            return out;
+        }
+        if (errno != ENAMETOOLONG) return Error::fromErrno("open");
+    }
     // One component per call: no single call sees more than one name, so the parent's path
     // may be of any length. openat follows links in these components as open(2) would.
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     UniqueFd at(::open(out.prefix.empty() || out.prefix[0] != '/' ? "." : "/", flags));
     if (!at) return Error::fromErrno("open");
     std::size_t pos = 0;
