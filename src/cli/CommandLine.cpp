@@ -6,7 +6,7 @@
 namespace korvane::cli {
 namespace {
 
-struct CommandSpec {
+struct CommandEntry {
     Command command;
     std::string_view name;
     bool takesYes;
@@ -17,7 +17,7 @@ struct CommandSpec {
 
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
-constexpr std::array<CommandSpec, 5> kCommands{{
+constexpr std::array<CommandEntry, 5> kCommands{{
     {Command::Shred, "shred", true, false, 1, kMany},
     {Command::Freespace, "freespace", true, false, 1, kMany},
     {Command::Volumes, "volumes", false, false, 0, 0},
@@ -25,15 +25,15 @@ constexpr std::array<CommandSpec, 5> kCommands{{
     {Command::Log, "log", false, false, 0, 0},
 }};
 
-const CommandSpec* specNamed(std::string_view name) {
-    for (const auto& spec : kCommands)
-        if (spec.name == name) return &spec;
+const CommandEntry* entryNamed(std::string_view name) {
+    for (const auto& entry : kCommands)
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
-const CommandSpec& specOf(Command command) {
-    for (const auto& spec : kCommands)
-        if (spec.command == command) return spec;
+const CommandEntry& entryOf(Command command) {
+    for (const auto& entry : kCommands)
+        if (entry.command == command) return entry;
     return kCommands.front();
 }
 
@@ -47,10 +47,10 @@ Result<CommandLine> parseWithoutCommand(const std::vector<std::string>& args) {
         line.help = true;
         if (args.size() > 1) {
             // "korvane help shred" is "korvane shred --help".
-            const CommandSpec* spec = specNamed(args[1]);
-            if (!spec) return usage("unknown command '" + args[1] + "'");
+            const CommandEntry* entry = entryNamed(args[1]);
+            if (!entry) return usage("unknown command '" + args[1] + "'");
             if (args.size() > 2) return usage("'help' takes one command at most");
-            line.command = spec->command;
+            line.command = entry->command;
         }
         return line;
     }
@@ -67,22 +67,22 @@ Result<CommandLine> parseWithoutCommand(const std::vector<std::string>& args) {
 
 std::string_view commandName(Command command) {
     if (command == Command::None) return "";
-    return specOf(command).name;
+    return entryOf(command).name;
 }
 
 Command commandNamed(std::string_view name) {
-    const CommandSpec* spec = specNamed(name);
-    return spec ? spec->command : Command::None;
+    const CommandEntry* entry = entryNamed(name);
+    return entry ? entry->command : Command::None;
 }
 
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usage("no command given");
-    const CommandSpec* spec = specNamed(args.front());
-    if (!spec) return parseWithoutCommand(args);
+    const CommandEntry* entry = entryNamed(args.front());
+    if (!entry) return parseWithoutCommand(args);
 
     CommandLine line;
-    line.command = spec->command;
-    const std::string prefix = "'korvane " + std::string(spec->name) + "'";
+    line.command = entry->command;
+    const std::string prefix = "'korvane " + std::string(entry->name) + "'";
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -91,9 +91,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         } else if (options && arg.size() > 1 && arg.front() == '-') {
             if (arg == "--help" || arg == "-h") {
                 line.help = true;
-            } else if (spec->takesYes && (arg == "--yes" || arg == "-y")) {
+            } else if (entry->takesYes && (arg == "--yes" || arg == "-y")) {
                 line.yes = true;
-            } else if (spec->takesReset && arg == "--reset") {
+            } else if (entry->takesReset && arg == "--reset") {
                 line.reset = true;
             } else {
                 return usage("unknown option '" + arg + "' for " + prefix);
@@ -106,16 +106,16 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 
     const std::size_t count = line.operands.size();
     if (line.reset && count > 0) return usage("'--reset' takes no key or value");
-    if (count < spec->minOperands) {
-        return usage(prefix + (spec->command == Command::Freespace ? " needs at least one volume"
+    if (count < entry->minOperands) {
+        return usage(prefix + (entry->command == Command::Freespace ? " needs at least one volume"
                                                                    : " needs at least one path"));
     }
-    if (count > spec->maxOperands) {
-        return usage(spec->maxOperands == 0 ? prefix + " takes no operands"
+    if (count > entry->maxOperands) {
+        return usage(entry->maxOperands == 0 ? prefix + " takes no operands"
                                             : prefix + " takes a key and a value at most");
     }
     for (const std::string& operand : line.operands)
-        if (operand.empty() && spec->maxOperands == kMany) return usage(prefix + " was given an empty path");
+        if (operand.empty() && entry->maxOperands == kMany) return usage(prefix + " was given an empty path");
     return line;
 }
 

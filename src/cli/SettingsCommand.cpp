@@ -24,21 +24,21 @@ std::string padded(std::string_view text, std::size_t width) {
 }
 
 std::string summaryLine(SettingKey key, std::int64_t value) {
-    const SettingSpec& spec = settingSpec(key);
+    const SettingEntry& entry = settingEntry(key);
     std::string line =
-        padded(spec.name, 18) + padded(valueText(key, value), 5) + std::string(settingDescription(key));
+        padded(entry.name, 18) + padded(valueText(key, value), 5) + std::string(settingDescription(key));
     if (const std::string meaning = valueMeaning(key, value); !meaning.empty()) line += ": " + meaning;
-    if (value != spec.factoryDefault) line += "  (changed)";
+    if (value != entry.factoryDefault) line += "  (changed)";
     return line + "\n";
 }
 
 void printAll(const SettingsValues& values) {
-    for (const auto& spec : kSettingTable) print(summaryLine(spec.key, values.get(spec.key)));
+    for (const auto& entry : kSettingTable) print(summaryLine(entry.key, values.get(entry.key)));
 }
 
 void printOne(SettingKey key, std::int64_t value) {
-    const SettingSpec& spec = settingSpec(key);
-    std::string text = std::string(spec.name) + " = " + valueText(key, value);
+    const SettingEntry& entry = settingEntry(key);
+    std::string text = std::string(entry.name) + " = " + valueText(key, value);
     if (const std::string meaning = valueMeaning(key, value); !meaning.empty()) text += " (" + meaning + ")";
     text += "\n" + std::string(settingDescription(key)) + ".\n";
     const auto positions = listPositions(key);
@@ -52,7 +52,7 @@ void printOne(SettingKey key, std::int64_t value) {
         }
         text.pop_back();
     }
-    text += "\nFactory default: " + valueText(key, spec.factoryDefault) + "\n";
+    text += "\nFactory default: " + valueText(key, entry.factoryDefault) + "\n";
     print(text);
 }
 

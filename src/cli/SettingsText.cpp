@@ -111,12 +111,12 @@ std::span<const ListPosition> listPositions(SettingKey key) {
 }
 
 std::string valueText(SettingKey key, std::int64_t value) {
-    if (settingSpec(key).kind == SettingKind::Boolean) return value != 0 ? "yes" : "no";
+    if (settingEntry(key).kind == SettingKind::Boolean) return value != 0 ? "yes" : "no";
     return std::to_string(value);
 }
 
 std::string valueMeaning(SettingKey key, std::int64_t value) {
-    if (settingSpec(key).kind == SettingKind::Boolean) return {};
+    if (settingEntry(key).kind == SettingKind::Boolean) return {};
     for (const auto& p : listPositions(key))
         if (p.index == value) return std::string(p.meaning);
     return offListMeaning(key, value);
@@ -124,14 +124,14 @@ std::string valueMeaning(SettingKey key, std::int64_t value) {
 
 std::optional<SettingKey> settingKeyForName(std::string_view name) {
     const std::string wanted = lowered(name);
-    for (const auto& spec : kSettingTable)
-        if (lowered(spec.name) == wanted) return spec.key;
+    for (const auto& entry : kSettingTable)
+        if (lowered(entry.name) == wanted) return entry.key;
     return std::nullopt;
 }
 
 Result<std::int64_t> parseSettingValue(SettingKey key, std::string_view text) {
-    const std::string name(settingSpec(key).name);
-    if (settingSpec(key).kind == SettingKind::Boolean) {
+    const std::string name(settingEntry(key).name);
+    if (settingEntry(key).kind == SettingKind::Boolean) {
         const std::string v = lowered(text);
         if (v == "yes" || v == "true" || v == "on" || v == "1") return std::int64_t{1};
         if (v == "no" || v == "false" || v == "off" || v == "0") return std::int64_t{0};

@@ -38,12 +38,12 @@ TEST(SettingsText, ValuesAreCheckedAgainstTheKeysKindAndList) {
     };
     for (const ValueCase& row : rows) {
         const auto parsed = parseSettingValue(row.key, row.text);
-        const std::string where = std::string(settingSpec(row.key).name) + " '" + row.text + "'";
+        const std::string where = std::string(settingEntry(row.key).name) + " '" + row.text + "'";
         ASSERT_EQ(parsed.ok(), row.value.has_value()) << where;
         if (row.value) {
             EXPECT_EQ(parsed.value(), *row.value) << where;
         } else {
-            EXPECT_NE(parsed.error().message.find(settingSpec(row.key).name), std::string::npos) << where;
+            EXPECT_NE(parsed.error().message.find(settingEntry(row.key).name), std::string::npos) << where;
         }
     }
 }
@@ -57,12 +57,12 @@ TEST(SettingsText, KeysInAnyLetterCaseAndNothingElse) {
 }
 
 TEST(SettingsText, EveryListPositionAndStrayValueIsSpelledOut) {
-    for (const auto& spec : kSettingTable) {
-        EXPECT_FALSE(settingDescription(spec.key).empty()) << spec.name;
+    for (const auto& entry : kSettingTable) {
+        EXPECT_FALSE(settingDescription(entry.key).empty()) << entry.name;
         // The factory default of every list is one of its positions.
-        if (spec.kind == SettingKind::Integer) {
-            EXPECT_FALSE(valueMeaning(spec.key, spec.factoryDefault).empty()) << spec.name;
-            EXPECT_TRUE(parseSettingValue(spec.key, std::to_string(spec.factoryDefault)).ok()) << spec.name;
+        if (entry.kind == SettingKind::Integer) {
+            EXPECT_FALSE(valueMeaning(entry.key, entry.factoryDefault).empty()) << entry.name;
+            EXPECT_TRUE(parseSettingValue(entry.key, std::to_string(entry.factoryDefault)).ok()) << entry.name;
         }
     }
     EXPECT_EQ(valueMeaning(SettingKey::NumberOfWrites, 12), "15 passes");

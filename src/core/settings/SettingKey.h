@@ -28,7 +28,7 @@ inline constexpr std::size_t kSettingCount = 12;
 
 enum class SettingKind { Boolean, Integer };
 
-struct SettingSpec {
+struct SettingEntry {
     SettingKey key;
     std::string_view name;  // the literal used in memory and in the store
     SettingKind kind;
@@ -36,7 +36,7 @@ struct SettingSpec {
 };
 
 // In the order of the settings table: loading and saving walk it in this order.
-inline constexpr std::array<SettingSpec, kSettingCount> kSettingTable{{
+inline constexpr std::array<SettingEntry, kSettingCount> kSettingTable{{
     {SettingKey::ActivityLog, "ActivityLog", SettingKind::Boolean, 0},
     {SettingKey::ConfirmFreespace, "ConfirmFreespace", SettingKind::Boolean, 0},
     {SettingKey::ConfirmFolders, "ConfirmFolders", SettingKind::Boolean, 1},
@@ -51,7 +51,7 @@ inline constexpr std::array<SettingSpec, kSettingCount> kSettingTable{{
     {SettingKey::OverwritePattern, "OverwritePattern", SettingKind::Integer, 0},
 }};
 
-constexpr const SettingSpec& settingSpec(SettingKey key) { return kSettingTable[static_cast<std::size_t>(key)]; }
+constexpr const SettingEntry& settingEntry(SettingKey key) { return kSettingTable[static_cast<std::size_t>(key)]; }
 
 constexpr std::optional<SettingKey> settingKeyNamed(std::string_view name) {
     for (const auto& s : kSettingTable)

@@ -27,17 +27,17 @@ PreferencesPanel::~PreferencesPanel() { preferences_.setViewRefreshHook({}); }
 void PreferencesPanel::buildControls() {
     auto* checkBoxes = new QVBoxLayout;
     auto* lists = new QFormLayout;
-    for (const SettingSpec& spec : kSettingTable) {
-        const auto index = static_cast<std::size_t>(spec.key);
-        if (spec.kind == SettingKind::Boolean) {
-            auto* box = new QCheckBox(preferenceTitle(spec.key), this);
+    for (const SettingEntry& setting : kSettingTable) {
+        const auto index = static_cast<std::size_t>(setting.key);
+        if (setting.kind == SettingKind::Boolean) {
+            auto* box = new QCheckBox(preferenceTitle(setting.key), this);
             // Any change, by hand or not; the refresh blocks the signals while it sets the boxes.
             connect(box, &QCheckBox::stateChanged, this, &PreferencesPanel::miscChanged);
             checkBoxes->addWidget(box);
             boxes_[index] = box;
         } else {
             auto* list = new QComboBox(this);
-            const QStringList entries = listEntries(spec.key);
+            const QStringList entries = listEntries(setting.key);
             for (const QString& entry : entries) {
                 if (entry.isNull())
                     list->insertSeparator(list->count());
@@ -45,7 +45,7 @@ void PreferencesPanel::buildControls() {
                     list->addItem(entry);
             }
             connect(list, &QComboBox::currentIndexChanged, this, &PreferencesPanel::miscChanged);
-            lists->addRow(preferenceTitle(spec.key), list);
+            lists->addRow(preferenceTitle(setting.key), list);
             lists_[index] = list;
         }
     }
@@ -86,14 +86,14 @@ void PreferencesPanel::reallyupdateUI() {
 
 void PreferencesPanel::applyDisplayedValues() {
     const SettingsValues& shown = preferences_.displayedValues();
-    for (const SettingSpec& spec : kSettingTable) {
-        const auto index = static_cast<std::size_t>(spec.key);
+    for (const SettingEntry& entry : kSettingTable) {
+        const auto index = static_cast<std::size_t>(entry.key);
         if (QCheckBox* box = boxes_[index]) {
             const QSignalBlocker quiet(box);
-            box->setCheckState(shown.flag(spec.key) ? Qt::Checked : Qt::Unchecked);
+            box->setCheckState(shown.flag(entry.key) ? Qt::Checked : Qt::Unchecked);
         } else if (QComboBox* list = lists_[index]) {
             const QSignalBlocker quiet(list);
-            const std::int64_t position = shown.get(spec.key);
+            const std::int64_t position = shown.get(entry.key);
             // A value no entry stands for (a store written by another tool) selects nothing.
             list->setCurrentIndex(position >= 0 && position < list->count() ? static_cast<int>(position)
                                                                             : -1);
@@ -102,13 +102,13 @@ void PreferencesPanel::applyDisplayedValues() {
 }
 
 void PreferencesPanel::miscChanged() {
-    for (const SettingSpec& spec : kSettingTable) {
-        const auto index = static_cast<std::size_t>(spec.key);
+    for (const SettingEntry& entry : kSettingTable) {
+        const auto index = static_cast<std::size_t>(entry.key);
         if (const QCheckBox* box = boxes_[index]) {
-            preferences_.setDisplayedValue(spec.key, box->checkState() != Qt::Unchecked ? 1 : 0);
+            preferences_.setDisplayedValue(entry.key, box->checkState() != Qt::Unchecked ? 1 : 0);
         } else if (const QComboBox* list = lists_[index]) {
             // A list showing no entry keeps its value rather than storing "no position".
-            if (list->currentIndex() >= 0) preferences_.setDisplayedValue(spec.key, list->currentIndex());
+            if (list->currentIndex() >= 0) preferences_.setDisplayedValue(entry.key, list->currentIndex());
         }
     }
     preferences_.commitDisplayedValues();

@@ -25,11 +25,11 @@ protected:
     // The controls as they stand, read back as setting values.
     SettingsValues shownByControls() const {
         SettingsValues v;
-        for (const SettingSpec& spec : kSettingTable) {
-            if (const QCheckBox* box = panel->checkBox(spec.key))
-                v.set(spec.key, box->checkState() == Qt::Checked ? 1 : 0);
+        for (const SettingEntry& entry : kSettingTable) {
+            if (const QCheckBox* box = panel->checkBox(entry.key))
+                v.set(entry.key, box->checkState() == Qt::Checked ? 1 : 0);
             else
-                v.set(spec.key, panel->list(spec.key)->currentIndex());
+                v.set(entry.key, panel->list(entry.key)->currentIndex());
         }
         return v;
     }
@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<PreferencesPanel> panel = std::make_unique<PreferencesPanel>(prefs);
 };
 
-std::string keyName(SettingKey key) { return std::string(settingSpec(key).name); }
+std::string keyName(SettingKey key) { return std::string(settingEntry(key).name); }
 
 // Clicks a box on its indicator, as a person does: a box spans the panel's width, but only its
 // indicator and title take a click.
@@ -68,7 +68,7 @@ TEST_P(EachControl, WritesItsOwnKeyAndCommitsAtOnce) {
     }
 
     EXPECT_EQ(*prefs.preferences(), expected);
-    EXPECT_EQ(prefs.objectForKey(settingSpec(row.key).name), row.value);
+    EXPECT_EQ(prefs.objectForKey(settingEntry(row.key).name), row.value);
     EXPECT_EQ(*before, SettingsValues::factoryDefaults()) << "a reader's snapshot stays as it was";
     EXPECT_TRUE(store.entries().empty()) << "the store is written only at termination";
 }
@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelTest, ControlsStandInTheOrderOfTheSettingsTableAndEachStaysUsable) {
     int lastTop = -1;
-    for (const SettingSpec& spec : kSettingTable) {
-        QWidget* control = panel->checkBox(spec.key) ? static_cast<QWidget*>(panel->checkBox(spec.key))
-                                                     : static_cast<QWidget*>(panel->list(spec.key));
-        ASSERT_NE(control, nullptr) << spec.name;
-        EXPECT_EQ(panel->checkBox(spec.key) != nullptr, spec.kind == SettingKind::Boolean) << spec.name;
-        EXPECT_TRUE(control->isVisible()) << spec.name;
-        EXPECT_TRUE(control->isEnabled()) << spec.name;
+    for (const SettingEntry& entry : kSettingTable) {
+        QWidget* control = panel->checkBox(entry.key) ? static_cast<QWidget*>(panel->checkBox(entry.key))
+                                                     : static_cast<QWidget*>(panel->list(entry.key));
+        ASSERT_NE(control, nullptr) << entry.name;
+        EXPECT_EQ(panel->checkBox(entry.key) != nullptr, entry.kind == SettingKind::Boolean) << entry.name;
+        EXPECT_TRUE(control->isVisible()) << entry.name;
+        EXPECT_TRUE(control->isEnabled()) << entry.name;
         const int top = control->mapTo(panel.get(), QPoint(0, 0)).y();
-        EXPECT_GT(top, lastTop) << spec.name;
+        EXPECT_GT(top, lastTop) << entry.name;
         lastTop = top;
     }
     // Logging file names is a setting of its own, usable while the log is off.
@@ -205,11 +205,11 @@ TEST_F(PanelTest, FactoryDefaultsRestoreTheTableInTheModelAndTheControls) {
     EXPECT_EQ(stored.displayedValues(), SettingsValues::factoryDefaults());
     EXPECT_EQ(store.entries().size(), kSettingCount) << "the store waits for termination";
     settle();
-    for (const SettingSpec& spec : kSettingTable) {
-        if (const QCheckBox* box = storedPanel.checkBox(spec.key))
-            EXPECT_EQ(box->checkState(), spec.factoryDefault ? Qt::Checked : Qt::Unchecked) << spec.name;
+    for (const SettingEntry& entry : kSettingTable) {
+        if (const QCheckBox* box = storedPanel.checkBox(entry.key))
+            EXPECT_EQ(box->checkState(), entry.factoryDefault ? Qt::Checked : Qt::Unchecked) << entry.name;
         else
-            EXPECT_EQ(storedPanel.list(spec.key)->currentIndex(), 0) << spec.name;
+            EXPECT_EQ(storedPanel.list(entry.key)->currentIndex(), 0) << entry.name;
     }
     stored.saveDefaults();
     EXPECT_TRUE(store.entries().empty());

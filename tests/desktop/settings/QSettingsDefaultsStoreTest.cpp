@@ -94,7 +94,7 @@ TEST_F(QSettingsDefaultsStoreTest, SettingsSurviveARestartAndOnlyChangesAreStore
     prefs.saveDefaults();
     ASSERT_TRUE(store.sync().ok());
     const std::string text = readFile(path);
-    for (const auto& spec : kSettingTable) EXPECT_EQ(text.find(spec.name), std::string::npos) << text;
+    for (const auto& entry : kSettingTable) EXPECT_EQ(text.find(entry.name), std::string::npos) << text;
 }
 
 TEST_F(QSettingsDefaultsStoreTest, ValuesSetInThisProcessComeBackTyped) {
