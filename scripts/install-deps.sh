@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
-  coreutils util-linux
+  coreutils util-linux mount e2fsprogs
   dbus-daemon
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
