@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -63,12 +62,6 @@ BenchTmpfs::~BenchTmpfs() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     gMountPoint[0] = '\0';
     if (madeFolder_) ::rmdir(path_.c_str());
-}
-
-std::int64_t freeBytes(const std::string& path) {
-    struct statvfs s {};
-    if (::statvfs(path.c_str(), &s) != 0) return 0;
-    return static_cast<std::int64_t>(s.f_bavail) * static_cast<std::int64_t>(s.f_frsize);
 }
 
 }  // namespace korvane::bench

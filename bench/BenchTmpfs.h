@@ -27,7 +27,4 @@ private:
     bool mounted_ = false;
 };
 
-// Free bytes an ordinary user could fill (f_bavail * f_frsize), 0 when unknown.
-std::int64_t freeBytes(const std::string& path);
-
 }  // namespace korvane::bench

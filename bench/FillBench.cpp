@@ -10,6 +10,7 @@
 #include "BenchEngine.h"
 #include "BenchTmpfs.h"
 #include "engine/PatternBuffer.h"
+#include "freespace/FreeSpaceShredder.h"
 
 namespace korvane::bench {
 namespace {
@@ -45,7 +46,7 @@ Fill engineFill(const std::string& volume, std::int64_t emptyFree) {
     fill.seconds = seconds([&] { b.engine.shredDroppedFile(list); });
     struct stat st {};
     fill.ok = list.empty() && ::lstat((volume + "/Korvane X FreeSpace").c_str(), &st) != 0 &&
-              freeBytes(volume) == emptyFree;
+              freeBytesAt(volume) == emptyFree;
     return fill;
 }
 
@@ -59,7 +60,7 @@ Fill ddFill(const std::string& volume, std::int64_t emptyFree) {
         fill.bytes = allocatedBytes(file);
         ::unlink(file.c_str());
     });
-    fill.ok = (rc == 0 || rc == 1) && freeBytes(volume) == emptyFree;
+    fill.ok = (rc == 0 || rc == 1) && freeBytesAt(volume) == emptyFree;
     return fill;
 }
 
@@ -73,7 +74,7 @@ void benchFill(const Options& o, const std::string& work) {
         return;
     }
     const std::string& volume = tmpfs.path();
-    const std::int64_t emptyFree = freeBytes(volume);
+    const std::int64_t emptyFree = freeBytesAt(volume);
     std::vector<double> ours, theirs;
     std::int64_t oursBytes = 0, theirsBytes = 0;
     bool ok = true;

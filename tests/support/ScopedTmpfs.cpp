@@ -1,8 +1,9 @@
 #include "support/ScopedTmpfs.h"
 
+#include "freespace/FreeSpaceShredder.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,10 +33,6 @@ ScopedTmpfs::~ScopedTmpfs() {
     ::rmdir(path_.c_str());
 }
 
-long long freeBytes(const std::string& path) {
-    struct statvfs s {};
-    if (::statvfs(path.c_str(), &s) != 0) return -1;
-    return static_cast<long long>(s.f_bavail) * static_cast<long long>(s.f_frsize);
-}
+long long freeBytes(const std::string& path) { return freeBytesAt(path); }
 
 }  // namespace korvane::test
