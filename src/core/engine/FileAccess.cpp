@@ -27,9 +27,10 @@ void FileAccess::shredForksQuietly(const std::string& path) {
     ForkWriter(*this, run).shredForks(path, false);
 }
 
-void FileAccess::shredDroppedFile(std::vector<std::string>& list) {
+RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list) {
     RunState run(random());
     ItemDriver(*this, run).run(list);
+    return std::move(run.report);
 }
 
 void FileAccess::HandleThread(std::vector<std::string> list) {

@@ -54,7 +54,8 @@ public:
     // One run of the item driver over the list, on the calling thread. The list is consumed from
     // the front; it is empty when the run worked through it, and holds the refused item and
     // everything after it when a protected folder or a busy free-space fill stopped the run.
-    void shredDroppedFile(std::vector<std::string>& list);
+    // The report says what became of each entry.
+    RunReport shredDroppedFile(std::vector<std::string>& list);
     // Runs shredDroppedFile on a worker thread that the engine owns.
     void HandleThread(std::vector<std::string> list);
     // Runs body on a worker thread that the engine owns (front ends wrap a run, for example in

@@ -35,7 +35,13 @@ void ItemDriver::run(std::vector<std::string>& list) {
     engine_.log(summary.standardsLine);
 
     while (!list.empty()) {
-        if (shredItem(list.front()) == Outcome::StopRun) return;
+        run_.report.entries.push_back(EntryReport{list.front(), false, EntryResult::NotReached, {}});
+        if (shredItem(list.front()) == Outcome::StopRun) {
+            // The entry that stopped the run, and everything after it, are still in the list.
+            for (auto it = list.begin() + 1; it != list.end(); ++it)
+                run_.report.entries.push_back(EntryReport{*it, false, EntryResult::NotReached, {}});
+            return;
+        }
         list.erase(list.begin());
     }
     endOfList(list);
@@ -54,10 +60,19 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
                  (item != entry && engine_.volumes().indexOfFreespacePath(item).has_value());
     }
     if (item == "/Network") volume = true;
+    EntryReport& report = run_.report.entries.back();
     if (volume) {
-        return FreeSpaceShredder(engine_).treatVolume(run_, item) == FreeSpaceShredder::Outcome::Busy
-                   ? Outcome::StopRun
-                   : Outcome::Next;
+        report.volume = true;
+        switch (FreeSpaceShredder(engine_).treatVolume(run_, item)) {
+        case FreeSpaceShredder::Outcome::Busy: return Outcome::StopRun;
+        case FreeSpaceShredder::Outcome::Declined: report.result = EntryResult::Declined; break;
+        case FreeSpaceShredder::Outcome::NoAccess: report.result = EntryResult::NotShredded; break;
+        case FreeSpaceShredder::Outcome::Filled:
+            // The fill records what it could not reach; a fill without a problem reached it all.
+            report.result = report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
+            break;
+        }
+        return Outcome::Next;
     }
 
     if (engine_.freeSpaceVolume()) run_.savedLabel = engine_.currentLabel();
@@ -69,7 +84,10 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     if (solidState && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
 
     showBusy(engine_, "Checking for Kestraven");
-    if (refusedAsKestraven(item)) return Outcome::StopRun;
+    if (refusedAsKestraven(item)) {
+        report.result = EntryResult::NotShredded;
+        return Outcome::StopRun;
+    }
     showIdle(engine_);
 
     // Answers of the confirmation: "No" is the default button.
@@ -89,7 +107,10 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     }
     engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
     showYesToAll(engine_);
-    if (answer == kAlertOk) return Outcome::Next;
+    if (answer == kAlertOk) {
+        report.result = EntryResult::Declined;
+        return Outcome::Next;
+    }
 
     showBusy(engine_, "Shredding filenames");
     run_.mRenameInProgress = true;
@@ -101,10 +122,13 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     engine_.log("File name shredding end");
     run_.mRenameInProgress = false;
     showIdle(engine_);
-    if (top) {
-        engine_.log("Shredding Item: " + *top);
-        removeFileAtPath(*top, &shredder);
+    if (!top) {
+        report.result = EntryResult::NotShredded;
+        return Outcome::Next;
     }
+    engine_.log("Shredding Item: " + *top);
+    const bool removed = removeFileAtPath(*top, &shredder);
+    report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
     return Outcome::Next;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/PatternBuffer.h"
+#include "engine/RunReport.h"
 
 namespace korvane {
 
@@ -22,6 +23,7 @@ struct RunState {
     bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
     bool confirmationFlag = false;          // once set, every later item of the run is confirmed
     std::string savedLabel;                 // label to give back to a free-space run at the end
+    RunReport report;                       // what became of each entry, for the front end
 };
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include "engine/ForkWriter.h"
 #include "engine/NameShredder.h"
 #include "platform/FileOperations.h"
+#include "platform/PathAt.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
@@ -56,15 +57,19 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
     // one is used only when it is a real folder of ours: a link planted under that name must not
     // send the fill files elsewhere, and in a shared folder such as /tmp another user's folder of
     // that name is not ours to fill.
-    Outcome outcome = Outcome::Done;
+    Outcome outcome = Outcome::Filled;
     UniqueFd lock;
-    if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && isOwnFolder(folder))) {
+    const int madeError = ::mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
+    if (madeError != 0 && !(madeError == EEXIST && isOwnFolder(folder))) {
         engine_.showAlertOnMainThread(
             run, EngineAlert{"No Access",
                              "You do not have permission (perhaps this is a read only volume) to shred free space "
                              "on this item: " + title,
                              "OK", "", ""});
         engine_.log("No permission.  Freespace shredding skipped: " + title);
+        run.report.noteProblem(ShredProblem{folder, "free space not shredded", madeError == EEXIST ? 0 : madeError,
+                                            madeError == EEXIST ? "the folder there is not ours" : errorText(madeError)});
+        outcome = Outcome::NoAccess;
     } else if (lock = lockFillFolder(folder); !lock) {
         // Another program of ours (the windows, the command line) is filling this volume: its
         // clean-up would delete our fill files and ours its. The busy marker holds across
@@ -84,6 +89,7 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
                                     "on this item: " + title + " ?",
                                     "No", "Yes", ""}) == kAlertOk) {
         // Declined: the empty fill folder stays and is reused next time.
+        outcome = Outcome::Declined;
     } else {
         const std::int64_t free = freeBytesAt(folder);
         engine_.mFreeSpaceSize = free;

@@ -18,8 +18,11 @@ class FreeSpaceShredder final : public FreeSpaceFiller {
 public:
     explicit FreeSpaceShredder(FileAccess& engine) : engine_(engine) {}
 
-    enum class Outcome { Done, Busy };
-    // The volume branch of a run: Busy when another fill holds the engine (the run then stops).
+    // Filled: the fill ran (its problems, if any, are in the run's report); Declined: the user
+    // answered "No"; NoAccess: the fill folder could not be made or used; Busy: another fill
+    // holds the engine or the volume (the run then stops).
+    enum class Outcome { Filled, Declined, NoAccess, Busy };
+    // The volume branch of a run.
     Outcome treatVolume(RunState& run, const std::string& entry);
     // The fill of the active fill folder; any other folder is left to the ordinary removal.
     void shredFreespace(RunState& run, const std::string& folder) override;

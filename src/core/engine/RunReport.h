@@ -1,0 +1,45 @@
+#pragma once
+// What one run did to each entry of its list. The activity log keeps its own fixed lines; this is
+// what a front end needs to say honestly what was destroyed and what was left, with the system's
+// reason: a file whose data could not be overwritten, a name that could not be shredded, a
+// folder that could not be removed, free space that could not be reached.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// One thing left undone, as specific as the engine knows it.
+struct ShredProblem {
+    std::string path;    // the file or folder concerned, as it is named now (it may carry a random name)
+    std::string what;    // our words for what was not done, e.g. "not overwritten", "not removed"
+    int code = 0;        // errno of the failing call, 0 when the reason is not a system error
+    std::string reason;  // the system's description of code, or our own words when code is 0
+};
+
+enum class EntryResult {
+    Destroyed,     // everything in it was overwritten, its names shredded and it was removed
+    Incomplete,    // work was done, but something in it survives (see the problems)
+    NotShredded,   // nothing was destroyed (name shredding failed and was undone, a refusal, ...)
+    Declined,      // the user answered "No"
+    NotReached,    // the run stopped before this entry (protected folder, busy fill, stop request)
+};
+
+struct EntryReport {
+    std::string entry;        // as it was in the list
+    bool volume = false;      // treated as a volume's free space
+    EntryResult result = EntryResult::NotReached;
+    std::vector<ShredProblem> problems;
+};
+
+struct RunReport {
+    std::vector<EntryReport> entries;
+
+    // Records a problem against the entry under way (the last one begun).
+    void noteProblem(ShredProblem problem) {
+        if (!entries.empty()) entries.back().problems.push_back(std::move(problem));
+    }
+};
+
+}  // namespace korvane
