@@ -1,6 +1,7 @@
 // Korvane X: the desktop application's entry.
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ int main(int argc, char* argv[]) {
     // Before Qt or any thread reads the environment.
     dropRelativeXdgBaseDirs();
     const std::vector<std::string_view> arguments(argv, argv + argc);
+    // The one option: file managers pass absolute paths, so "--version" is never an item.
+    if (arguments.size() == 2 && arguments[1] == "--version") {
+        std::printf("korvane-x %s\n", KORVANE_VERSION);
+        return EXIT_SUCCESS;
+    }
     if (!displayAvailable(korvane::processEnvironment(), arguments)) {
         korvane::writeConsoleLine(
             "Korvane X needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set");
