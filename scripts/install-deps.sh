@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   coreutils util-linux mount e2fsprogs
   dbus-daemon
+  dpkg-dev file lintian desktop-file-utils appstream
+  python3-gi python3-nautilus
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

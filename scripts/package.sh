@@ -17,7 +17,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TESTS=OFF \
     -DKORVANE_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)"
+# Progress to standard error: standard output is the path of the package alone.
+cmake --build "$build" -j"$(nproc)" >&2
 rm -rf "$build/package"
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >&2)
 ls "$PWD/$build"/package/korvane-x_*.deb

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Korvane X and runs every test: the full build (core, desktop, command line) with its
-# tests, then the core tests again under AddressSanitizer with UBSan and under ThreadSanitizer.
+# tests, the Debian package packed from that build and checked, then the core tests again under
+# AddressSanitizer with UBSan and under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,6 +19,10 @@ echo "== build and test: everything"
 cmake -S . -B build/main -DKORVANE_WERROR=ON >/dev/null
 cmake --build build/main -j"$jobs"
 ctest --test-dir build/main -j"$jobs"
+
+echo "== Debian package: packed from build/main, then lintian and the validators"
+deb=$(scripts/package.sh build/main)
+scripts/check-package.sh "$deb"
 
 echo "== core tests under AddressSanitizer + UBSan"
 cmake -S . -B build/asan -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=address "${core_only[@]}" >/dev/null
