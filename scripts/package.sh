@@ -21,4 +21,4 @@ fi
 cmake --build "$build" -j"$(nproc)" >&2
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >&2)
-ls "$PWD/$build"/package/korvane-x_*.deb
+ls "$(realpath "$build")"/package/korvane-x_*.deb
