@@ -1,4 +1,4 @@
-#include "ScopedExt4Volume.h"
+#include "support/ScopedExt4Volume.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,26 @@
+#pragma once
+// A real ext4 volume for a test: an image file in a folder of the test, mounted through a loop
+// device. Needs root; mounted() tells whether it worked.
+
+#include <string>
+
+namespace korvane::test {
+
+class ScopedExt4Volume {
+public:
+    // Makes parent/image of `bytes` and mounts it on parent/volume.
+    ScopedExt4Volume(const std::string& parent, long long bytes);
+    ~ScopedExt4Volume();
+    ScopedExt4Volume(const ScopedExt4Volume&) = delete;
+    ScopedExt4Volume& operator=(const ScopedExt4Volume&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string image_;
+    std::string path_;
+    bool mounted_ = false;
+};
+
+}  // namespace korvane::test
