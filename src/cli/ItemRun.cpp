@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "freespace/FreeSpaceShredder.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {
@@ -44,10 +45,8 @@ void ItemRun::onInterrupt(int signal, int count) {
     bool cancelled = false;
     {
         std::lock_guard lock(fillMutex_);
-        if (filling_) {
-            session_.engine().mUserDidCancelFreespace = true;
-            fillCancelled_ = cancelled = true;
-        }
+        // Taken only while a fill runs; a fill that has just ended is not cancelled.
+        if (session_.engine().requestFreeSpaceCancel()) fillCancelled_ = cancelled = true;
     }
     session_.err().line(cancelled
                             ? "korvane: cancelling the free-space fill; its files are being removed "
@@ -57,15 +56,8 @@ void ItemRun::onInterrupt(int signal, int count) {
 
 void ItemRun::onFill(bool running) {
     std::lock_guard lock(fillMutex_);
-    filling_ = running;
-    if (running && stopRequested_) {
-        // Interrupted between the volume's first step and its fill: the fill cancels at once.
-        session_.engine().mUserDidCancelFreespace = true;
-        fillCancelled_ = true;
-    } else if (!running) {
-        // The request never outlives the fill: the fork writer would cut the next file short.
-        session_.engine().mUserDidCancelFreespace = false;
-    }
+    // Interrupted between the volume's first step and its fill: the fill cancels at once.
+    if (running && stopRequested_ && session_.engine().requestFreeSpaceCancel()) fillCancelled_ = true;
 }
 
 void ItemRun::atItemBoundary() {
@@ -100,7 +92,7 @@ bool ItemRun::treatedAsVolume(const std::string& entry) {
 int ItemRun::run(std::vector<std::string> list) {
     const std::vector<std::string> handed = list;
     list_ = &list;
-    session_.engine().shredDroppedFile(list);
+    const RunReport report = session_.engine().shredDroppedFile(list);
     list_ = nullptr;
     session_.progress().finish();
     // The process ends here, and ends as the windows do when they quit: with the line and a
@@ -109,6 +101,13 @@ int ItemRun::run(std::vector<std::string> list) {
     endAsTheWindowsQuit();
 
     bool done = list.empty();
+    for (const EntryReport& entry : report.entries) {
+        for (const ShredProblem& problem : entry.problems) {
+            if (problem.what != kReserveNotOverwritten) continue;
+            session_.err().line("korvane: " + problem.reason);
+            done = false;
+        }
+    }
     {
         std::lock_guard lock(fillMutex_);
         if (fillCancelled_) done = false;

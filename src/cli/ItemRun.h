@@ -48,7 +48,6 @@ private:
     InterruptWatcher& interrupts_;
     std::atomic<bool> stopRequested_{false};
     std::mutex fillMutex_;
-    bool filling_ = false;
     bool fillCancelled_ = false;  // a fill was cut short: that volume was not done
     // The driver's list while it runs; read only on the run thread, at a boundary, when the
     // driver is not touching it.

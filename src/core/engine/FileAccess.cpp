@@ -1,5 +1,9 @@
 #include "engine/FileAccess.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "engine/ForkWriter.h"
 #include "engine/ItemDriver.h"
 #include "freespace/FreeSpaceShredder.h"
@@ -100,6 +104,33 @@ void FileAccess::endFreeSpace() {
     std::lock_guard lock(freeSpaceMutex_);
     mFreeSpaceFile.reset();
     mFreeSpaceVolume.reset();
+    runningFill_.reset();
+    mUserDidCancelFreespace = false;
+}
+
+std::uint64_t FileAccess::fillStarted() {
+    std::lock_guard lock(freeSpaceMutex_);
+    runningFill_ = ++fillsStarted_;
+    mUserDidCancelFreespace = false;
+    return *runningFill_;
+}
+
+void FileAccess::fillEnded() {
+    std::lock_guard lock(freeSpaceMutex_);
+    runningFill_.reset();
+    mUserDidCancelFreespace = false;
+}
+
+std::optional<std::uint64_t> FileAccess::runningFill() const {
+    std::lock_guard lock(freeSpaceMutex_);
+    return runningFill_;
+}
+
+bool FileAccess::requestFreeSpaceCancel(std::optional<std::uint64_t> fill) {
+    std::lock_guard lock(freeSpaceMutex_);
+    if (!mFreeSpaceVolume || !runningFill_ || (fill && *fill != *runningFill_)) return false;
+    mUserDidCancelFreespace = true;
+    return true;
 }
 
 std::optional<std::string> FileAccess::freeSpaceVolume() const {
@@ -119,13 +150,24 @@ std::string FileAccess::volumeTitle(const std::string& entry) {
 
 void FileAccess::mCancelFreespace() {
     const auto volume = freeSpaceVolume();
+    // The question is about the fill under way now; the user may take long enough to answer
+    // that it ends, and another one starts, meanwhile.
+    const auto fill = runningFill();
     const EngineAlert confirm{"Confirm",
                               "Are you sure you want to Cancel free space shredding on this item: " +
                                   volumeTitle(volume.value_or("")) + " ?",
                               "No", "Yes", ""};
     if (alerts().runAlert(confirm) != kAlertCancel) return;
-    mUserDidCancelFreespace = true;
+    if (fill) requestFreeSpaceCancel(fill);
     display().setCancelFreespaceEnabled(false);
+}
+
+bool processMayUseReservedBlocks() {
+    if (::geteuid() == 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
 }
 
 }  // namespace korvane

@@ -24,6 +24,10 @@
 
 namespace korvane {
 
+// Effective uid 0, or CAP_SYS_RESOURCE in the effective set: what the kernel's file systems
+// ask before they hand out their reserved blocks.
+bool processMayUseReservedBlocks();
+
 // Receives the fill folder of a volume from the removal hook; the free-space shredder fills it.
 class FreeSpaceFiller {
 public:
@@ -74,7 +78,8 @@ public:
 
     // The yes-to-all checkbox's action.
     void toggleYesToAll(bool checked) { gYesToAll = checked ? 1 : 0; }
-    // The free-space cancel button's action; main thread.
+    // The free-space cancel button's action; main thread. A "Yes" given after the fill it was
+    // asked about has ended changes nothing.
     void mCancelFreespace();
 
     Preferences& preferences() const { return deps_.preferences; }
@@ -117,14 +122,31 @@ public:
     // Claims the busy marker for entry in one step; false (and the running entry) when taken.
     bool beginFreeSpace(const std::string& entry, std::string& runningEntry);
     void setFreeSpaceFile(std::optional<std::string> folder);
+    // Releases the busy marker; a cancel request goes with it.
     void endFreeSpace();
     std::optional<std::string> freeSpaceVolume() const;  // mFreeSpaceVolume
     std::optional<std::string> freeSpaceFile() const;    // mFreeSpaceFile
     // The display title of a volume entry for messages: its menu title, else the entry itself.
     std::string volumeTitle(const std::string& entry);
 
-    // Free-space cancel request: set on the main thread, read between chunks and fill files.
-    std::atomic<bool> mUserDidCancelFreespace{false};
+    // The fill of the volume that holds the busy marker: under way from fillStarted() to
+    // fillEnded(). A cancel request exists only in between, so it can never cut short anything
+    // that runs after the fill (a file of a later run, the old log).
+    // Gives the fill's number, which a cancel request may name.
+    std::uint64_t fillStarted();
+    void fillEnded();
+    // The number of the fill under way, or nullopt.
+    std::optional<std::uint64_t> runningFill() const;
+    // Sets the cancel request when a fill runs (the one numbered `fill`, when given), in one
+    // step with the busy marker; false when there is no such fill to cancel.
+    bool requestFreeSpaceCancel(std::optional<std::uint64_t> fill = std::nullopt);
+    // Read by the fill between its files and by the fork writer between the chunks of the
+    // fill's own files.
+    bool freeSpaceCancelRequested() const { return mUserDidCancelFreespace.load(); }
+    // Whether this process may write the blocks a file system keeps for its administrator
+    // (effective uid 0 or CAP_SYS_RESOURCE); tests put their own answer in.
+    bool mayUseReservedBlocks() const { return mayUseReserve_ ? mayUseReserve_() : processMayUseReservedBlocks(); }
+    void setReservedBlocksTest(std::function<bool()> test) { mayUseReserve_ = std::move(test); }
     // Free-space bytes still to fill, read by the fork writer for the fill object.
     std::atomic<std::int64_t> mFreeSpaceSize{0};
     // Free-space reference size of the drift correction.
@@ -145,6 +167,11 @@ private:
     mutable std::mutex freeSpaceMutex_;
     std::optional<std::string> mFreeSpaceVolume;
     std::optional<std::string> mFreeSpaceFile;
+    std::optional<std::uint64_t> runningFill_;  // guarded by freeSpaceMutex_
+    std::uint64_t fillsStarted_ = 0;            // guarded by freeSpaceMutex_
+    // Set only under freeSpaceMutex_ while a fill runs; read without the lock between chunks.
+    std::atomic<bool> mUserDidCancelFreespace{false};
+    std::function<bool()> mayUseReserve_;
 
     struct Worker {
         std::thread thread;

@@ -61,21 +61,6 @@ std::int64_t forkSizeOf(const struct stat& st) {
 
 bool isSingleNamedRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
-// Writes all n bytes at offset; 0 or the errno of the write that stopped it.
-int writeAt(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (w == 0) return EIO;  // no progress: treat as refused rather than spin
-        done += static_cast<std::size_t>(w);
-    }
-    return 0;
-}
-
 // Hands the pass to the disk, then lets the kernel drop the now clean pages, so the overwritten
 // content does not linger in memory. Results are ignored: there is nothing to do about them.
 void flushRange(int fd, std::int64_t from, std::int64_t to) {
@@ -106,7 +91,30 @@ struct Chunk {
     std::int64_t written = 0;
 };
 
+class FileWrites final : public ForkWrites {
+public:
+    int writeAt(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) override {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t w =
+                ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (w == 0) return EIO;  // no progress: treat as refused rather than spin
+            done += static_cast<std::size_t>(w);
+        }
+        return 0;
+    }
+};
+
 }  // namespace
+
+ForkWrites& fileWrites() {
+    static FileWrites writes;
+    return writes;
+}
 
 UniqueFd openForkForWriting(const std::string& path) {
     // Reached through its opened parent folder, so a file deeper than PATH_MAX is still
@@ -163,10 +171,13 @@ void ForkWriter::shredForks(const std::string& path, bool showProgress) {
             postProgressLabel(engine_, lastComponent(path));
         }
     }
-    shredFork(fork.get(), size, showProgress);
+    // Blocks past the file's data that could not be written (the run past its end on a full
+    // disk) held nothing of it; a refusal inside its data leaves data behind.
+    if (const ForkOutcome outcome = shredFork(fork.get(), size, showProgress); outcome.error != 0 && outcome.at < size)
+        run_.report.noteProblem(ShredProblem{path, "not overwritten", outcome.error, errorText(outcome.error)});
 }
 
-void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
+ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill) {
     PatternBuffer& buffer = *run_.buffer;
     OverwritePlan plan(engine_.preferences(), engine_.random(), buffer);
     plan.startFork();
@@ -177,7 +188,11 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
                                  : size + kChunk;
     std::int64_t position = 0;
     std::size_t chunkSize = kChunkSize;
-    int fallbackResult = 0;
+    // The first write that even the small retry could not make. It ends the fork's overwriting,
+    // and a later write that gets through never takes it back.
+    ForkOutcome outcome;
+    // Only the fill's own files stop at a cancel: the request belongs to the fill.
+    const auto cancelled = [&] { return fill == FillFile::Yes && engine_.freeSpaceCancelRequested(); };
 
     std::vector<Chunk> group;
     group.reserve(static_cast<std::size_t>(kGroupBytes) / kFallbackChunk);
@@ -185,9 +200,10 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
     bool failedInGroup = false;
     const auto writePass = [&](Chunk& c) {
         plan.beforePass(c.passes - c.written);
-        if (writeAt(fork, buffer.data(), c.size, c.position) != 0) {
+        if (writes_.writeAt(fork, buffer.data(), c.size, c.position) != 0) {
             // One retry of a small piece at the same place; small pieces from then on.
-            fallbackResult = writeAt(fork, buffer.data(), kFallbackChunk, c.position);
+            const int retry = writes_.writeAt(fork, buffer.data(), kFallbackChunk, c.position);
+            if (retry != 0 && outcome.error == 0) outcome = ForkOutcome{retry, c.position};
             c.size = kFallbackChunk;
             chunkSize = kFallbackChunk;
             failedInGroup = true;
@@ -222,8 +238,7 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
             if (c.passes > 0) writePass(group.back());
             position += static_cast<std::int64_t>(group.back().size);
 
-            open = remaining > 0 && !failedInGroup && !engine_.mUserDidCancelFreespace.load() &&
-                   group.size() < groupLimit;
+            open = remaining > 0 && !failedInGroup && !cancelled() && group.size() < groupLimit;
         }
         // The further passes, a whole group at a time. A pass is flushed before the next pass over
         // the same bytes; the group's last pass goes with the next flush or the fork's final one.
@@ -234,8 +249,15 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
         };
         while (passesLeft()) {
             flushRange(fork, from, to);
-            for (Chunk& c : group)
-                if (c.written < c.passes) writePass(c);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (group[i].written < group[i].passes) writePass(group[i]);
+                if (outcome.error != 0 && outcome.at == group[i].position && group.size() > i + 1) {
+                    // As if written one chunk after another: the failing chunk still gets its
+                    // remaining passes, the ones before it theirs, and no chunk after it more.
+                    group.resize(i + 1);
+                    break;
+                }
+            }
         }
 
         startWriteback(fork, from, to);
@@ -243,10 +265,11 @@ void ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress) {
         pendingFrom = from;
         pendingTo = to;
 
-        more = fallbackResult == 0 && !engine_.mUserDidCancelFreespace.load() && remaining > 0;
+        more = outcome.error == 0 && !cancelled() && remaining > 0;
     }
     // The last passes reach the disk (and its write cache is flushed) before the fork is done.
     flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
+    return outcome;
 }
 
 }  // namespace korvane

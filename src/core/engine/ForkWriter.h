@@ -19,21 +19,45 @@ struct ProgressRecord {
     std::int64_t total = 0;   // mDeepPathSize
 };
 
+// Where the passes' bytes go: the file itself, or in tests a stand-in that refuses chosen writes.
+class ForkWrites {
+public:
+    virtual ~ForkWrites() = default;
+    // Writes all n bytes at offset; 0 or the errno of the write that stopped it.
+    virtual int writeAt(int fork, const unsigned char* data, std::size_t n, std::int64_t offset) = 0;
+};
+// The real writes (pwrite, through short writes and interrupts).
+ForkWrites& fileWrites();
+
+// Whether a fork is a fill file of the free-space fill under way, the only kind of fork that a
+// free-space cancel request stops.
+enum class FillFile { No, Yes };
+
+// How the overwriting of one fork ended: error is 0, or the errno of the first write that was
+// refused even in its small retry (the fork's overwriting ended there), at the offset `at`.
+struct ForkOutcome {
+    int error = 0;
+    std::int64_t at = 0;
+};
+
 class ForkWriter {
 public:
-    ForkWriter(FileAccess& engine, RunState& run) : engine_(engine), run_(run) {}
+    ForkWriter(FileAccess& engine, RunState& run, ForkWrites& writes = fileWrites())
+        : engine_(engine), run_(run), writes_(writes) {}
 
     // Bytes of the file's forks: the larger of its logical and allocated size; 0 when the path
     // is not a regular file (links are not followed).
     static std::int64_t forksSize(const std::string& path);
-    // Overwrites every fork of the file at path; nothing is reported on failure.
+    // Overwrites every fork of the file at path. A write refused where the file held data is
+    // noted in the run's report; the caller goes on either way.
     void shredForks(const std::string& path, bool showProgress);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
-    void shredFork(int fork, std::int64_t size, bool showProgress);
+    ForkOutcome shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:
     FileAccess& engine_;
     RunState& run_;
+    ForkWrites& writes_;
 };
 
 // How a fork is opened for overwriting: never through a final symbolic link, and never waiting

@@ -169,8 +169,9 @@ void ItemDriver::endOfList(std::vector<std::string>& list) {
     engine_.gYesToAll = 0;
     showYesToAll(engine_);
     list.clear();
-    // A free-space fill of another run still under way gets its label back.
-    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    // A free-space fill of another run still under way gets its label back; otherwise what a
+    // fill of this run could not reach stays in view.
+    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);
     // Only this run's counters: a fill under way in another run keeps its own.
     run_.mDeepPathSize = 0;
     run_.mDeepShreddedSize = 0;

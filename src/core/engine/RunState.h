@@ -23,6 +23,8 @@ struct RunState {
     bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
     bool confirmationFlag = false;          // once set, every later item of the run is confirmed
     std::string savedLabel;                 // label to give back to a free-space run at the end
+    std::string fillNote;                   // what the fill under way could not reach, said at its end
+    std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)
     RunReport report;                       // what became of each entry, for the front end
 };
 

@@ -13,6 +13,9 @@ namespace korvane {
 
 inline constexpr std::int64_t kFillFileCap = 2097152000;  // 2000 MiB per fill file
 inline constexpr std::int64_t kDriftThreshold = 32768;
+// What a run's report says of a volume whose administrator's reserve could not be reached; the
+// problem's reason is the sentence the front ends show.
+inline constexpr const char* kReserveNotOverwritten = "reserved free space not overwritten";
 
 class FreeSpaceShredder final : public FreeSpaceFiller {
 public:
@@ -34,5 +37,16 @@ private:
 // Free bytes an ordinary user may fill on the file system holding path (f_bavail × f_frsize);
 // 0 when it cannot be measured.
 std::int64_t freeBytesAt(const std::string& path);
+
+struct FreeBytes {
+    std::int64_t fillable = 0;  // what this process may fill
+    std::int64_t reserved = 0;  // free blocks kept for the administrator that it may not
+};
+// The free bytes of the file system holding path, for a process that may or may not write the
+// reserved blocks (f_bfree rather than f_bavail); zeros when it cannot be measured.
+FreeBytes freeBytesFor(const std::string& path, bool mayUseReservedBlocks);
+
+// "6.1 MB": decimal units, one decimal below a thousand of the unit.
+std::string byteCountText(std::int64_t bytes);
 
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,34 +273,153 @@ TEST_F(ForkWriterTest, FileDeeperThanPathMaxIsOverwritten) {
 
 // ---- cancel and settings committed meanwhile ----
 
-TEST_F(ForkWriterTest, CancelStopsAfterTheCurrentChunk) {
+// A cancel request belongs to the fill under way: it stops the fill's own files after the chunk
+// in hand, and nothing else, not even a file that another run overwrites meanwhile.
+struct CancelCase {
+    const char* name;
+    FillFile fill;
+    int requestAtRecord;          // 0: requested before the writing starts
+    std::int64_t chunksOverwritten;  // of the 5 chunks the file holds
+};
+
+class CancelDuringAFill : public ForkWriterTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelDuringAFill, StopsOnlyTheFillsOwnFiles) {
+    const CancelCase& c = GetParam();
     const std::string path = dir / "big";
     makeFileOfSize(path, 5 * kChunk, 0x11);
     usePattern(3, 5);  // two passes each
-    display.onFields = [this](std::size_t n) {
-        if (n == 2) engine.mUserDidCancelFreespace = true;
+    std::string running;
+    ASSERT_TRUE(engine.beginFreeSpace(dir.path(), running));
+    engine.fillStarted();
+    if (c.requestAtRecord == 0) {
+        ASSERT_TRUE(engine.requestFreeSpaceCancel());
+    }
+    display.onFields = [this, &c](std::size_t n) {
+        if (static_cast<int>(n) == c.requestAtRecord) engine.requestFreeSpaceCancel();
     };
 
-    writer.shredForks(path, true);
+    {
+        const UniqueFd fork = openForkForWriting(path);
+        ASSERT_TRUE(fork.valid());
+        writer.shredFork(fork.get(), 5 * kChunk, true, c.fill);
+    }
+    engine.endFreeSpace();
 
     const std::string content = readFile(path);
-    EXPECT_EQ(records(), 2u);
-    EXPECT_EQ(static_cast<std::int64_t>(content.size()), 5 * kChunk);
-    EXPECT_TRUE(allBytes(content, 0x55, 0, 2 * kChunk)) << "the chunk under way is finished";
-    EXPECT_TRUE(allBytes(content, 0x11, 2 * kChunk)) << "nothing after it is written";
-    EXPECT_TRUE(engine.mUserDidCancelFreespace.load()) << "the request is the free-space shredder's to clear";
+    const auto done = static_cast<std::size_t>(c.chunksOverwritten * kChunk);
+    EXPECT_TRUE(allBytes(content, 0x55, 0, done)) << "the chunk under way is finished";
+    EXPECT_TRUE(allBytes(content, 0x11, done, static_cast<std::size_t>(5 * kChunk))) << "nothing after it is written";
+    EXPECT_FALSE(engine.freeSpaceCancelRequested()) << "the request ends with the fill";
 }
 
-TEST_F(ForkWriterTest, CancelSetBeforehandStillWritesOneChunk) {
-    const std::string path = dir / "big";
-    makeFileOfSize(path, 3 * kChunk, 0x11);
-    usePattern(2, 3);
-    engine.mUserDidCancelFreespace = true;
-    writer.shredForks(path, true);
-    const std::string content = readFile(path);
-    EXPECT_TRUE(allBytes(content, 0x00, 0, kChunk));
-    EXPECT_TRUE(allBytes(content, 0x11, kChunk));
+INSTANTIATE_TEST_SUITE_P(Cases, CancelDuringAFill,
+                         ::testing::Values(CancelCase{"FillFileMidway", FillFile::Yes, 2, 2},
+                                           CancelCase{"FillFileBeforehand", FillFile::Yes, 0, 1},
+                                           CancelCase{"OtherFileMidway", FillFile::No, 2, 5},
+                                           CancelCase{"OtherFileBeforehand", FillFile::No, 0, 5}),
+                         [](const ::testing::TestParamInfo<CancelCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ForkWriterTest, CancelRequestWithoutARunningFillIsRefused) {
+    EXPECT_FALSE(engine.requestFreeSpaceCancel()) << "no fill at all";
+    std::string running;
+    ASSERT_TRUE(engine.beginFreeSpace(dir.path(), running));
+    EXPECT_FALSE(engine.requestFreeSpaceCancel()) << "the volume's treatment has begun, its fill has not";
+    const auto first = engine.fillStarted();
+    engine.fillEnded();
+    engine.fillStarted();
+    EXPECT_FALSE(engine.requestFreeSpaceCancel(first)) << "a question asked about a fill that has ended";
+    EXPECT_TRUE(engine.requestFreeSpaceCancel());
+    engine.endFreeSpace();
+    EXPECT_FALSE(engine.freeSpaceCancelRequested());
 }
+
+// ---- a write the disk refuses ----
+
+// Refuses chosen write attempts at chunks of the file, as a failing spot of a disk would, and
+// records every write asked for. Attempts are counted per chunk, from 1.
+class RefusingWrites final : public ForkWrites {
+public:
+    struct Refusal {
+        std::int64_t chunk;
+        int fromAttempt;
+        int toAttempt;
+    };
+    struct Write {
+        std::int64_t chunk;
+        std::size_t bytes;
+        bool refused;
+    };
+    explicit RefusingWrites(std::vector<Refusal> refusals) : refusals_(std::move(refusals)) {}
+
+    int writeAt(int fork, const unsigned char* data, std::size_t n, std::int64_t offset) override {
+        const std::int64_t chunk = offset / kChunk;
+        const int attempt = ++attempts_[chunk];
+        const bool refused = std::any_of(refusals_.begin(), refusals_.end(), [&](const Refusal& r) {
+            return r.chunk == chunk && attempt >= r.fromAttempt && attempt <= r.toAttempt;
+        });
+        writes.push_back(Write{chunk, n, refused});
+        return refused ? EIO : fileWrites().writeAt(fork, data, n, offset);
+    }
+    std::vector<Write> writes;
+
+private:
+    std::vector<Refusal> refusals_;
+    std::map<std::int64_t, int> attempts_;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::int64_t chunks;  // of the file
+    std::vector<RefusingWrites::Refusal> refusals;
+    std::int64_t failingChunk;
+};
+
+class RefusedWrite : public ForkWriterTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A write refused even in its small retry: that chunk still gets its remaining passes (each
+// tried and retried), the chunks before it keep theirs, no chunk after it is written again, and
+// a later write whose retry gets through does not make the fork carry on. The failure is in the
+// run's report with the system's reason.
+TEST_P(RefusedWrite, EndsTheForkAfterTheFailingChunkAndIsReported) {
+    const RefusalCase& c = GetParam();
+    const std::string path = dir / "data";
+    makeFileOfSize(path, c.chunks * kChunk, 0x11);
+    usePattern(5, 5);  // four passes a chunk
+    run.report.entries.push_back(EntryReport{path, false, EntryResult::NotReached, {}});
+    RefusingWrites disk(c.refusals);
+    ForkWriter(engine, run, disk).shredForks(path, true);
+
+    const auto firstRefused = std::find_if(disk.writes.begin(), disk.writes.end(),
+                                           [](const RefusingWrites::Write& w) { return w.refused; });
+    ASSERT_NE(firstRefused, disk.writes.end());
+    EXPECT_EQ(firstRefused->chunk, c.failingChunk);
+    for (auto w = firstRefused; w != disk.writes.end(); ++w)
+        EXPECT_LE(w->chunk, c.failingChunk) << "a chunk after the failing one was written";
+    // The first pass got through; the three others were each tried and retried in small pieces.
+    const auto atFailing = std::count_if(disk.writes.begin(), disk.writes.end(),
+                                         [&](const RefusingWrites::Write& w) { return w.chunk == c.failingChunk; });
+    EXPECT_EQ(atFailing, 1 + 3 * 2);
+    for (std::int64_t before = 0; before < c.failingChunk; ++before) {
+        EXPECT_EQ(std::count_if(disk.writes.begin(), disk.writes.end(),
+                                [&](const RefusingWrites::Write& w) { return w.chunk == before; }),
+                  4)
+            << "chunk " << before << " keeps all its passes";
+    }
+
+    ASSERT_EQ(run.report.entries.back().problems.size(), 1u);
+    const ShredProblem& problem = run.report.entries.back().problems.front();
+    EXPECT_EQ(problem.path, path);
+    EXPECT_EQ(problem.code, EIO);
+    EXPECT_EQ(problem.reason, std::strerror(EIO));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedWrite,
+    ::testing::Values(RefusalCase{"FirstChunkSecondPass", 4, {{0, 2, 1000}}, 0},
+                      // Chunk 9's second pass is refused too, but its retry gets through.
+                      RefusalCase{"LaterRetrySucceeds", 12, {{5, 2, 1000}, {9, 2, 2}}, 5}),
+    [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
 // A standard committed on the main thread while a fork is written counts from the next chunk; the
 // chunk whose count is already drawn keeps it (its later passes take the new tail patterns). Run
@@ -530,11 +650,13 @@ TEST_F(ForkWriterTest, DiskFillingUpEndsTheForkAfterOverwritingWhatItHeld) {
     makeFileOfSize(path, size, 0x11);
     usePattern(3, 5);
     run.mDeepPathSize = size;
+    run.report.entries.push_back(EntryReport{path, false, EntryResult::NotReached, {}});
 
     writer.shredForks(path, true);
 
     const std::string content = readFile(path);
     EXPECT_TRUE(allBytes(content, 0x55, 0, static_cast<std::size_t>(size)));
+    EXPECT_TRUE(run.report.entries.back().problems.empty()) << "only the run past the data's end was refused";
     EXPECT_GE(static_cast<std::int64_t>(content.size()), size);
     EXPECT_LE(content.size(), std::size_t{1} << 20);
     EXPECT_LT(test::freeBytes(fs.path()), 4096);

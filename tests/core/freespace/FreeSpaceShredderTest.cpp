@@ -6,15 +6,21 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <limits>
+#include <utility>
 #include <thread>
 
+#include "engine/ForkWriter.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "support/EngineFakes.h"
+#include "support/ScopedExt4Volume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -91,13 +97,13 @@ TEST_F(FreeSpaceTest, LeftoverFillFilesAreReusedPastAndDeleted) {
 TEST_F(FreeSpaceTest, CancelStopsTheFillAndCleansUp) {
     int records = 0;
     h.display.onFields = [&](const DisplayFields&) {
-        if (++records == 20) h.engine.mUserDidCancelFreespace = true;
+        if (++records == 20) h.engine.requestFreeSpaceCancel();
     };
     const long long freeBefore = test::freeBytes(vol->path());
     std::vector<std::string> list{"Scratch"};
     h.engine.shredDroppedFile(list);
     EXPECT_LT(records, 40) << "stopped soon after the request";
-    EXPECT_FALSE(h.engine.mUserDidCancelFreespace.load()) << "the request does not outlive the fill";
+    EXPECT_FALSE(h.engine.freeSpaceCancelRequested()) << "the request does not outlive the fill";
     EXPECT_FALSE(test::exists(fillFolder()));
     EXPECT_EQ(test::freeBytes(vol->path()), freeBefore);
     EXPECT_EQ(h.logLines.lines().back(), "Freespace shredding end for: Scratch");
@@ -106,14 +112,85 @@ TEST_F(FreeSpaceTest, CancelStopsTheFillAndCleansUp) {
 TEST_F(FreeSpaceTest, CancelButtonAsksFirst) {
     std::string running;
     ASSERT_TRUE(h.engine.beginFreeSpace(vol->path(), running));
+    h.engine.fillStarted();
     h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
     h.engine.mCancelFreespace();
-    EXPECT_FALSE(h.engine.mUserDidCancelFreespace.load());
+    EXPECT_FALSE(h.engine.freeSpaceCancelRequested());
     h.engine.mCancelFreespace();
-    EXPECT_TRUE(h.engine.mUserDidCancelFreespace.load());
+    EXPECT_TRUE(h.engine.freeSpaceCancelRequested());
     EXPECT_EQ(h.alerts.shown[0].message, "Are you sure you want to Cancel free space shredding on this item: Scratch ?");
     EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{false}));
     h.engine.endFreeSpace();
+    EXPECT_FALSE(h.engine.freeSpaceCancelRequested());
+}
+
+// The user presses cancel, the fill ends while the question is up, the user answers "Yes": the
+// answer comes too late to mean anything, and a file shredded afterwards is overwritten whole.
+TEST_F(FreeSpaceTest, CancelConfirmedAfterTheFillEndedLeavesLaterFilesWhole) {
+    std::vector<std::string> list{"Scratch"};
+    std::promise<void> filling;
+    bool told = false;
+    h.display.onFields = [&](const DisplayFields&) {
+        if (!told) filling.set_value();
+        told = true;
+    };
+    std::thread worker;
+    h.alerts.answers = {kAlertCancel};  // "Yes"
+    h.alerts.onAlert = [&](const EngineAlert&) { worker.join(); };
+    worker = std::thread([&] { h.engine.shredDroppedFile(list); });
+    filling.get_future().wait();
+    h.engine.mCancelFreespace();
+    ASSERT_FALSE(worker.joinable());
+    EXPECT_FALSE(h.engine.freeSpaceCancelRequested());
+
+    const std::string file = dir / "later.bin";
+    test::makeFileOfSize(file, 4 << 20, 0x11);
+    RunState later(h.random);
+    ForkWriter(h.engine, later).shredForks(file, false);
+    const std::string content = test::readFile(file);
+    EXPECT_EQ(content.size(), std::size_t{(32 + 1) * 131072}) << "every chunk and one past the end";
+    EXPECT_EQ(content.find('\x11'), std::string::npos);
+}
+
+// The end of a fill: the size is cleared and the nil notification posted while the busy marker
+// still holds, so neither a new fill nor the quit guard sees a half-ended one.
+TEST_F(FreeSpaceTest, EndOfAFillIsAnnouncedBeforeTheMarkerIsReleased) {
+    std::vector<std::string> atEnd;
+    auto reg = ObserverRegistration(h.notifications, h.notifications.addObserver(kFreespaceNotification,
+                                                                                  [&](const Notification& n) {
+        if (n.object) return;
+        atEnd.push_back(std::string(h.engine.freeSpaceVolume() ? "marked" : "released") + " size " +
+                        std::to_string(h.engine.mFreeSpaceSize.load()));
+    }));
+    std::vector<std::string> list{"Scratch"};
+    h.engine.shredDroppedFile(list);
+    EXPECT_EQ(atEnd, (std::vector<std::string>{"marked size 0"}));
+    EXPECT_FALSE(h.engine.freeSpaceVolume().has_value());
+}
+
+// Only a lock that a live fill holds means another fill is in progress. Any other failure to use
+// our own fill folder (here: no descriptor left to open it) is a lack of access, with its reason.
+TEST_F(FreeSpaceTest, OwnFillFolderThatCannotBeOpenedIsNoAccessNotInProgress) {
+    ::mkdir(fillFolder().c_str(), 0700);
+    std::vector<std::string> list{"Scratch", "/next/entry"};
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    const RunReport report = h.engine.shredDroppedFile(list);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_FALSE(h.alerts.shown.empty());
+    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
+    EXPECT_TRUE(list.empty()) << "the run goes on after a volume it could not use";
+    const auto lines = h.logLines.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "No permission.  Freespace shredding skipped: Scratch"), lines.end());
+    ASSERT_FALSE(report.entries.empty());
+    ASSERT_EQ(report.entries[0].problems.size(), 1u);
+    EXPECT_EQ(report.entries[0].problems[0].code, EMFILE);
 }
 
 TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolume) {
@@ -228,6 +305,84 @@ TEST_F(FreeSpaceTest, VolumeRefusingEveryWriteEndsTheFill) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("File deleted successfully: ", 0) == 0; }),
               1);
+}
+
+// ---- the blocks a file system keeps for its administrator ----
+
+struct ReserveCase {
+    const char* name;
+    bool mayUseReserve;
+};
+
+class Reserve : public ::testing::TestWithParam<ReserveCase> {};
+
+// A process that may write the reserved blocks fills them too; one that may not says how much
+// it left, in the log, in the run's report and in the label the run ends with.
+TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
+    KORVANE_REQUIRE_ROOT();
+    TempDir dir;
+    test::ScopedExt4Volume vol(dir.path(), 64 << 20);
+    if (!vol.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    test::EngineHarness h;
+    h.volumes.volumes = {{"Disk", vol.path()}};
+    h.set(SettingKey::NumberOfWrites, 2);
+    h.set(SettingKey::OverwritePattern, 3);
+    h.set(SettingKey::ActivityLog, 1);
+    h.engine.setReservedBlocksTest([&] { return GetParam().mayUseReserve; });
+    struct statvfs before {};
+    ASSERT_EQ(::statvfs(vol.path().c_str(), &before), 0);
+    const auto reserve = static_cast<std::int64_t>(before.f_bfree - before.f_bavail) * static_cast<std::int64_t>(before.f_frsize);
+    ASSERT_GT(reserve, 1 << 20);
+    std::int64_t lowestAllFree = std::numeric_limits<std::int64_t>::max();
+    h.display.onFields = [&](const DisplayFields&) {
+        struct statvfs now {};
+        ::statvfs(vol.path().c_str(), &now);
+        lowestAllFree = std::min(lowestAllFree, static_cast<std::int64_t>(now.f_bfree * now.f_frsize));
+    };
+
+    std::vector<std::string> list{"Disk"};
+    const RunReport report = h.engine.shredDroppedFile(list);
+
+    ASSERT_EQ(report.entries.size(), 1u);
+    const std::vector<ShredProblem>& problems = report.entries[0].problems;
+    const auto lines = h.logLines.lines();
+    const std::string lastLabel = h.display.labels.empty() ? "" : h.display.labels.back();
+    if (GetParam().mayUseReserve) {
+        EXPECT_LT(lowestAllFree, reserve / 2) << "the fill went on into the reserve";
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed);
+        EXPECT_EQ(lastLabel, "");
+    } else {
+        // The process is root all the same: only the run past the target's end reaches into it.
+        EXPECT_GE(lowestAllFree, reserve - 2 * 131072) << "the fill kept out of the reserve";
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].what, kReserveNotOverwritten);
+        const std::string& sentence = problems[0].reason;
+        EXPECT_EQ(sentence.rfind("Disk: ", 0), 0u) << sentence;
+        EXPECT_NE(sentence.find(" MB reserved for the system administrator were not overwritten; shred the free "
+                                "space as root to reach them"),
+                  std::string::npos)
+            << sentence;
+        EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
+        EXPECT_EQ(lastLabel, sentence) << "the window's label says it when the run ends";
+        const auto end = std::find(lines.begin(), lines.end(), "Freespace shredding end for: Disk");
+        ASSERT_NE(end, lines.end());
+        ASSERT_NE(end + 1, lines.end());
+        EXPECT_EQ(*(end + 1), sentence);
+    }
+    EXPECT_FALSE(test::exists(vol.path() + "/Korvane X FreeSpace"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reserve,
+                         ::testing::Values(ReserveCase{"Administrator", true}, ReserveCase{"OrdinaryUser", false}),
+                         [](const ::testing::TestParamInfo<ReserveCase>& row) { return std::string(row.param.name); });
+
+TEST(ByteCountText, DecimalUnitsWithOneDecimal) {
+    const std::pair<std::int64_t, const char*> rows[] = {
+        {0, "0 bytes"}, {1, "1 byte"}, {999, "999 bytes"}, {1000, "1.0 kB"},
+        {6'100'000, "6.1 MB"}, {999'960'000, "1.0 GB"}, {3'355'443, "3.4 MB"},
+    };
+    for (const auto& [bytes, text] : rows) EXPECT_EQ(byteCountText(bytes), text) << bytes;
 }
 
 }  // namespace
