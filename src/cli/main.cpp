@@ -10,6 +10,8 @@
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
 #include "cli/InterruptWatcher.h"
+#include "freespace/LeftoverFills.h"
+#include "freespace/OfferedVolumes.h"
 
 int main(int argc, char* argv[]) {
     using namespace korvane::cli;
@@ -26,6 +28,9 @@ int main(int argc, char* argv[]) {
         std::printf("korvane %s\n", versionText());
         return kExitDone;
     }
+    // Fill files that a killed or crashed fill left behind would keep the volume full.
+    for (const korvane::LeftoverFill& leftover : korvane::removeLeftoverFills(korvane::offeredVolumes(korvane::SystemWorkspace())))
+        std::fprintf(stderr, "korvane: %s\n", korvane::leftoverFillLine(leftover).c_str());
     switch (line.command) {
         case Command::Shred:
         case Command::Freespace: {

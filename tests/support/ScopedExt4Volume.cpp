@@ -21,6 +21,11 @@ ScopedExt4Volume::ScopedExt4Volume(const std::string& parent, long long bytes)
     mounted_ = run("mount -o loop '" + image_ + "' '" + path_ + "'");
 }
 
+bool ScopedExt4Volume::unmount() {
+    if (mounted_ && run("umount -d '" + path_ + "'")) mounted_ = false;
+    return !mounted_;
+}
+
 ScopedExt4Volume::~ScopedExt4Volume() {
     // -d frees the loop device that mount -o loop took.
     if (mounted_) run("umount -d '" + path_ + "'");

@@ -16,6 +16,9 @@ public:
 
     bool mounted() const { return mounted_; }
     const std::string& path() const { return path_; }
+    const std::string& image() const { return image_; }
+    // Unmounts early, so the test can read the image as a disk would be read; true when done.
+    bool unmount();
 
 private:
     std::string image_;

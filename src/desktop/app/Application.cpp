@@ -13,6 +13,7 @@
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/TerminationSignals.h"
 #include "desktop/settings/SettingsLocation.h"
+#include "freespace/LeftoverFills.h"
 #include "freespace/Sandbox.h"
 #include "freespace/SolidStateDisk.h"
 #include "log/LogFilePath.h"
@@ -123,6 +124,9 @@ void Application::openFiles(const std::vector<std::string>& paths) {
 void Application::finishLaunching() {
     if (launched_) return;
     launched_ = true;
+    // Fill files that a killed or crashed fill left behind would keep the volume full.
+    const ConsoleSink console = options_.hooks.console ? options_.hooks.console : systemConsole();
+    for (const LeftoverFill& leftover : removeLeftoverFills(offeredVolumes(workspace_))) console(leftoverFillLine(leftover));
     controller_.applicationDidFinishLaunching();
     terminationSignals_ = std::make_unique<TerminationSignals>();
     connect(terminationSignals_.get(), &TerminationSignals::terminationRequested, this,
