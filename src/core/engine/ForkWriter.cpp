@@ -173,11 +173,11 @@ void ForkWriter::shredForks(const std::string& path, bool showProgress) {
     }
     // Blocks past the file's data that could not be written (the run past its end on a full
     // disk) held nothing of it; a refusal inside its data leaves data behind.
-    if (const ForkOutcome outcome = shredFork(fork.get(), size, showProgress); outcome.error != 0 && outcome.at < size)
-        run_.report.noteProblem(ShredProblem{path, "not overwritten", outcome.error, errorText(outcome.error)});
+    if (const WriteRefusal refused = shredFork(fork.get(), size, showProgress); refused.error != 0 && refused.at < size)
+        run_.report.noteProblem(ShredProblem{path, "not overwritten", refused.error, errorText(refused.error)});
 }
 
-ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill) {
+WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill) {
     PatternBuffer& buffer = *run_.buffer;
     OverwritePlan plan(engine_.preferences(), engine_.random(), buffer);
     plan.startFork();
@@ -190,7 +190,7 @@ ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress
     std::size_t chunkSize = kChunkSize;
     // The first write that even the small retry could not make. It ends the fork's overwriting,
     // and a later write that gets through never takes it back.
-    ForkOutcome outcome;
+    WriteRefusal refused;
     // Only the fill's own files stop at a cancel: the request belongs to the fill.
     const auto cancelled = [&] { return fill == FillFile::Yes && engine_.freeSpaceCancelRequested(); };
 
@@ -203,7 +203,7 @@ ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress
         if (writes_.writeAt(fork, buffer.data(), c.size, c.position) != 0) {
             // One retry of a small piece at the same place; small pieces from then on.
             const int retry = writes_.writeAt(fork, buffer.data(), kFallbackChunk, c.position);
-            if (retry != 0 && outcome.error == 0) outcome = ForkOutcome{retry, c.position};
+            if (retry != 0 && refused.error == 0) refused = WriteRefusal{retry, c.position};
             c.size = kFallbackChunk;
             chunkSize = kFallbackChunk;
             failedInGroup = true;
@@ -251,7 +251,7 @@ ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress
             flushRange(fork, from, to);
             for (std::size_t i = 0; i < group.size(); ++i) {
                 if (group[i].written < group[i].passes) writePass(group[i]);
-                if (outcome.error != 0 && outcome.at == group[i].position && group.size() > i + 1) {
+                if (refused.error != 0 && refused.at == group[i].position && group.size() > i + 1) {
                     // As if written one chunk after another: the failing chunk still gets its
                     // remaining passes, the ones before it theirs, and no chunk after it more.
                     group.resize(i + 1);
@@ -265,11 +265,11 @@ ForkOutcome ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress
         pendingFrom = from;
         pendingTo = to;
 
-        more = outcome.error == 0 && !cancelled() && remaining > 0;
+        more = refused.error == 0 && !cancelled() && remaining > 0;
     }
     // The last passes reach the disk (and its write cache is flushed) before the fork is done.
     flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
-    return outcome;
+    return refused;
 }
 
 }  // namespace korvane

@@ -33,11 +33,11 @@ ForkWrites& fileWrites();
 // free-space cancel request stops.
 enum class FillFile { No, Yes };
 
-// How the overwriting of one fork ended: error is 0, or the errno of the first write that was
-// refused even in its small retry (the fork's overwriting ended there), at the offset `at`.
-struct ForkOutcome {
+// The first write of a fork that was refused even in its small retry: the fork's overwriting
+// ended there. error is 0 when every write got through (or its retry did).
+struct WriteRefusal {
     int error = 0;
-    std::int64_t at = 0;
+    std::int64_t at = 0;  // offset of the refused write
 };
 
 class ForkWriter {
@@ -52,7 +52,8 @@ public:
     // noted in the run's report; the caller goes on either way.
     void shredForks(const std::string& path, bool showProgress);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
-    ForkOutcome shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
+    // Gives the first write refused for good.
+    WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:
     FileAccess& engine_;

@@ -221,7 +221,7 @@ void FreeSpaceShredder::shredFreespace(RunState& run, const std::string& folder)
         if (!fd) break;
 
         const std::string fillPath = appendPath(folder, fillFileName(index));
-        const ForkOutcome written = ForkWriter(engine_, run).shredFork(fd.get(), size, true, FillFile::Yes);
+        const WriteRefusal written = ForkWriter(engine_, run).shredFork(fd.get(), size, true, FillFile::Yes);
         // A full volume is how a fill file ends; anything else the disk refused is free space
         // left as it was.
         if (written.error != 0 && written.error != ENOSPC && written.error != EDQUOT)

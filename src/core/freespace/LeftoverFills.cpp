@@ -49,15 +49,18 @@ std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& 
         if (!fd) continue;
         struct stat st {};
         // Only a folder of ours, and only while no fill holds it; the lock is kept until the
-        // folder is gone, so a fill that starts meanwhile waits its turn.
+        // folder is gone, so a fill that starts meanwhile is told that one is in progress.
         if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
         const auto named = statNoFollow(folder);
         if (!named || named->st_dev != st.st_dev || named->st_ino != st.st_ino) continue;
 
+        // An empty folder holds no space; a declined fill leaves one on purpose, to be reused.
+        const std::vector<std::string> names = fillFileNames(fd.get());
+        if (names.empty()) continue;
         LeftoverFill leftover{v.title, folder, 0, false};
         bool any = false;
-        for (const std::string& name : fillFileNames(fd.get())) {
+        for (const std::string& name : names) {
             struct stat file {};
             if (::fstatat(fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode)) continue;
             if (::unlinkat(fd.get(), name.c_str(), 0) != 0) continue;
@@ -66,7 +69,6 @@ std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& 
             if (file.st_nlink == 1) leftover.bytes += static_cast<std::int64_t>(file.st_blocks) * 512;
         }
         leftover.folderRemoved = ::rmdir(folder.c_str()) == 0;
-        // An empty folder (a fill that was declined) goes without a word.
         if (any) removed.push_back(std::move(leftover));
     }
     return removed;

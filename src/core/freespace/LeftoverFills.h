@@ -21,7 +21,7 @@ struct LeftoverFill {
 // Looks for a fill folder of this user in each volume's free-space path, where a fill of it
 // would make one, and removes its fill files ("FreeSpace.N", already overwritten by the plan
 // when they were written) and then the folder. Anything else in the folder stays, and with it
-// the folder. Gives what it removed.
+// the folder; a folder without fill files is left alone. Gives what it removed.
 std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& volumes);
 
 // The line a front end writes on standard error for one of them.

@@ -57,6 +57,14 @@ TEST_F(LeftoverFillsTest, FolderThatALiveFillHoldsIsNotTouched) {
     EXPECT_TRUE(test::exists(folder() + "/FreeSpace.1"));
 }
 
+// A declined fill leaves its empty folder to be reused; it holds no space.
+TEST_F(LeftoverFillsTest, EmptyFolderStays) {
+    ::unlink((folder() + "/FreeSpace.0").c_str());
+    ::unlink((folder() + "/FreeSpace.1").c_str());
+    EXPECT_TRUE(removeLeftoverFills(volumes).empty());
+    EXPECT_TRUE(test::exists(folder()));
+}
+
 TEST_F(LeftoverFillsTest, AnotherUsersFolderIsNotTouched) {
     ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
     EXPECT_TRUE(removeLeftoverFills(volumes).empty());
