@@ -140,7 +140,8 @@ TEST_F(FreeSpaceTest, CancelConfirmedAfterTheFillEndedLeavesLaterFilesWhole) {
     worker = std::thread([&] { h.engine.shredDroppedFile(list); });
     filling.get_future().wait();
     h.engine.mCancelFreespace();
-    ASSERT_FALSE(worker.joinable());
+    EXPECT_FALSE(worker.joinable()) << "the question was answered after the fill had ended";
+    if (worker.joinable()) worker.join();
     EXPECT_FALSE(h.engine.freeSpaceCancelRequested());
 
     const std::string file = dir / "later.bin";
