@@ -1,0 +1,57 @@
+// The window program at start-up gives back the space that a killed fill left on a volume.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "support/ScopedExt4Volume.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane::desktop {
+namespace {
+
+TEST(KorvaneXStartUp, GivesBackTheSpaceOfAFillThatWasKilled) {
+    KORVANE_REQUIRE_ROOT();
+    korvane::test::TempDir dir;
+    korvane::test::ScopedExt4Volume volume(dir.path(), 24 << 20);
+    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    const std::string folder = volume.path() + "/Korvane X FreeSpace";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    korvane::test::makeFileOfSize(folder + "/FreeSpace.0", 2 << 20, 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* sub : {"home", "config", "state", "runtime"}) ::mkdir((dir / sub).c_str(), 0700);
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(dir / "state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(KORVANE_X_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QByteArray line = "Removed the free-space fill files an interrupted run left on volume: 2.1 MB given back\n";
+    QByteArray err;
+    const bool said = QTest::qWaitFor(
+        [&] {
+            err += app.readAllStandardError();
+            return err.contains(line);
+        },
+        30000);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.waitForFinished(20000);
+    EXPECT_TRUE(said) << err.toStdString();
+    struct stat st {};
+    EXPECT_NE(::lstat(folder.c_str(), &st), 0) << "the fill folder is gone";
+}
+
+}  // namespace
+}  // namespace korvane::desktop
