@@ -91,8 +91,8 @@ TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsI
 // The desktop entry hands over the files it is given and claims no type of file: the
 // shredder must never become the program that opens anything by default.
 TEST(DesktopEntry, PassesFilesAndClaimsNoFileTypes) {
-    std::string source = __FILE__;
-    source = source.substr(0, source.rfind("/tests/")) + "/src/desktop/app/resources/korvane-x.desktop";
+    // The source folder comes from the build: __FILE__ is relative under Ninja and ccache.
+    const std::string source = std::string(KORVANE_SOURCE_DIR) + "/src/desktop/app/resources/korvane-x.desktop";
     std::ifstream in(source);
     ASSERT_TRUE(in) << source;
     std::map<std::string, std::string> keys;
