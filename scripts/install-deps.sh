@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
+  libburn-dev libburn4
   coreutils util-linux mount e2fsprogs
   dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream

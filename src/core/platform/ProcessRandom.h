@@ -41,6 +41,11 @@ public:
         std::lock_guard lock(mutex_);
         gen_.fillLow16(out, n);
     }
+    // n successive values, under one lock.
+    void draw(std::int32_t* out, std::size_t n) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < n; ++i) out[i] = gen_.next();
+    }
     // srandom(): only the disc track producer seeds the sequence, once.
     void seed(std::uint32_t s) {
         std::lock_guard lock(mutex_);
