@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace korvane {
 
@@ -20,14 +19,14 @@ TestTrackProducer::TestTrackProducer(std::uint64_t lengthBlocks, VerificationTyp
     : length_(lengthBlocks), verification_(verification), prefs_(prefs), random_(random) {}
 
 void TestTrackProducer::setUpClass(ProcessRandom& random, std::chrono::system_clock::time_point now) {
-    static std::once_flag once;
-    std::call_once(once, [&] { random.seed(seedForTime(now)); });
+    random.seedOnce(seedForTime(now));
     crcTable();
 }
 
 std::uint32_t TestTrackProducer::seedForTime(std::chrono::system_clock::time_point now) {
-    const auto since = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()) - kReferenceDate;
-    // duration_cast truncates toward zero; the generator takes the low 32 bits of the count.
+    // Subtracted at the clock's own precision first, so that the truncation toward zero is
+    // relative to 2001 and not to 1970; the generator takes the low 32 bits of the count.
+    const auto since = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - kReferenceDate);
     return static_cast<std::uint32_t>(since.count());
 }
 

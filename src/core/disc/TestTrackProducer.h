@@ -47,8 +47,8 @@ public:
     std::uint64_t verificationChecksum() const { return verification_sum_.load(std::memory_order_acquire); }
 
     // --- class-wide ---
-    // Seeds the process's generator from `now` the first time any disc track is built in this
-    // process; every later call does nothing, so successive burns continue one stream.
+    // Seeds the process's generator from `now` the first time a disc track is built with it;
+    // every later call does nothing, so successive burns continue one stream.
     static void setUpClass(ProcessRandom& random,
                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
     // Whole seconds since 2001-01-01 00:00:00 UTC, truncated toward zero, as the seed takes them.

@@ -51,10 +51,19 @@ public:
         std::lock_guard lock(mutex_);
         gen_.reseed(s);
     }
+    // The disc track producer's seeding: only the first call reseeds; answers whether it did.
+    bool seedOnce(std::uint32_t s) {
+        std::lock_guard lock(mutex_);
+        if (trackSeeded_) return false;
+        trackSeeded_ = true;
+        gen_.reseed(s);
+        return true;
+    }
 
 private:
     std::mutex mutex_;
     GlibcRandom gen_;
+    bool trackSeeded_ = false;
 };
 
 }  // namespace korvane
