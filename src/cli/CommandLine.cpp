@@ -17,12 +17,13 @@ struct CommandEntry {
 
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
-constexpr std::array<CommandEntry, 5> kCommands{{
+constexpr std::array<CommandEntry, 6> kCommands{{
     {Command::Shred, "shred", true, false, 1, kMany},
     {Command::Freespace, "freespace", true, false, 1, kMany},
     {Command::Volumes, "volumes", false, false, 0, 0},
     {Command::Settings, "settings", false, true, 0, 2},
     {Command::Log, "log", false, false, 0, 0},
+    {Command::Disc, "disc", true, false, 0, 0},
 }};
 
 const CommandEntry* entryNamed(std::string_view name) {
@@ -95,6 +96,10 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
                 line.yes = true;
             } else if (entry->takesReset && arg == "--reset") {
                 line.reset = true;
+            } else if (entry->command == Command::Disc && (arg == "--drive" || arg.rfind("--drive=", 0) == 0)) {
+                if (arg == "--drive" && i + 1 == args.size()) return usage("'--drive' needs a drive's address");
+                line.drive = arg == "--drive" ? args[++i] : arg.substr(8);
+                if (line.drive->empty()) return usage("'--drive' needs a drive's address");
             } else {
                 return usage("unknown option '" + arg + "' for " + prefix);
             }

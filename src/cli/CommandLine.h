@@ -3,6 +3,7 @@
 // the shape is checked here; whether a path exists or a setting's value is valid is the
 // command's business.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace korvane::cli {
 
-enum class Command { None, Shred, Freespace, Volumes, Settings, Log };
+enum class Command { None, Shred, Freespace, Volumes, Settings, Log, Disc };
 
 // Exit statuses: everything asked was done; something was refused, skipped or failed; the
 // command line itself was wrong (nothing was done).
@@ -25,6 +26,7 @@ struct CommandLine {
     bool version = false;  // --version, without a command
     bool yes = false;      // --yes: shred, freespace
     bool reset = false;    // --reset: settings
+    std::optional<std::string> drive;  // --drive ADDRESS: disc
     std::vector<std::string> operands;
 };
 

@@ -14,6 +14,7 @@ Commands:
   volumes              list the volumes whose free space can be shredded
   settings             show and change the settings
   log                  print the activity log
+  disc                 erase and overwrite a rewritable disc (CD-RW, DVD±RW, BD-RE)
 
 Options:
   -h, --help           show the help of korvane or of a command
@@ -135,6 +136,8 @@ std::string helpText(Command command) {
             return kSettings;
         case Command::Log:
             return kLog;
+        case Command::Disc:
+            return discHelpText();
         case Command::None:
             break;
     }

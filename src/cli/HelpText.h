@@ -9,5 +9,7 @@ namespace korvane::cli {
 
 // The general help for None, else the command's.
 std::string helpText(Command command);
+// `korvane disc --help` (kept beside the command).
+const char* discHelpText();
 
 }  // namespace korvane::cli

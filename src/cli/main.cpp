@@ -48,6 +48,8 @@ int main(int argc, char* argv[]) {
             return runSettings(line);
         case Command::Log:
             return runLog(line);
+        case Command::Disc:
+            return runDisc(line);
         case Command::None:
             break;
     }

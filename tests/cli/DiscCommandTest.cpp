@@ -1,0 +1,126 @@
+// korvane disc, run as a user runs it, on libburn's pseudo-drive over a real loop device: the
+// only drive a machine without a burner has. Its erases fail (it cannot be blanked) and the
+// flow goes on, so the pattern track alone decides what the device holds afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "KorvaneProcess.h"
+#include "cli/CommandLine.h"
+#include "disc/TestTrackProducer.h"
+#include "platform/DefaultsStore.h"
+#include "settings/Preferences.h"
+#include "support/ScopedLoopDevice.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr long long kDevice = 2 * 1024 * 1024;
+using Bytes = std::vector<unsigned char>;
+
+// What the producer makes for a whole device in the 2048-byte reads libburn asks for.
+Bytes producedFor(std::uint32_t seed, std::int64_t pattern) {
+    InMemoryDefaultsStore store;
+    store.setObject("OverwritePattern", pattern);
+    Preferences prefs(store);
+    ProcessRandom random;
+    random.seed(seed);
+    TestTrackProducer producer(kDevice / 2048, VerificationType::None, prefs, random);
+    Bytes data(kDevice);
+    for (std::size_t at = 0; at < data.size(); at += 2048) producer.produceData(data.data() + at, 2048);
+    return data;
+}
+
+class DiscCommand : public ::testing::Test {
+protected:
+    KorvaneHome home;
+    TempDir work;
+};
+
+TEST_F(DiscCommand, FillsAPseudoDriveWithThePatternThoughItsErasesFail) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedLoopDevice loop(work.path(), kDevice);
+    ASSERT_TRUE(loop.attached());
+    ASSERT_TRUE(setSetting(home, "OverwritePattern", "5"));
+
+    const Finished r = runKorvane(home, {"disc", "--drive", "stdio:" + loop.device(), "--yes"});
+
+    const Bytes bytes = loop.contents();
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kDevice));
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0x55; }));
+    // The erases failed: that is said, in libburn's words, and the status is not success.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(occurrences(r.err, "unsuitable for blanking"), 2u) << r.err;
+    EXPECT_NE(r.err.find("Overwriting the whole disc with the pattern: done"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("but the first erase and the final erase failed"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(home.logFile()));
+}
+
+TEST_F(DiscCommand, RandomDataIsTheProducersFromTheTimeSeed) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedLoopDevice loop(work.path(), kDevice);
+    ASSERT_TRUE(loop.attached());
+    ASSERT_TRUE(setSetting(home, "OverwritePattern", "2"));
+
+    const auto before = std::chrono::system_clock::now();
+    const Finished r = runKorvane(home, {"disc", "--drive", "stdio:" + loop.device(), "--yes"});
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_NE(r.exitCode, 2) << r.err;
+
+    // The generator was seeded with the second of the track's making, somewhere in the run.
+    const Bytes bytes = loop.contents();
+    bool matched = false;
+    for (std::uint32_t seed = TestTrackProducer::seedForTime(before);
+         seed <= TestTrackProducer::seedForTime(after) && !matched; ++seed)
+        matched = bytes == producedFor(seed, 2);
+    EXPECT_TRUE(matched);
+}
+
+TEST_F(DiscCommand, ErasesNothingUnlessTheQuestionIsAnsweredYes) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedLoopDevice loop(work.path(), kDevice);
+    ASSERT_TRUE(loop.attached());
+
+    const Finished r = runKorvane(home, {"disc", "--drive", "stdio:" + loop.device()});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("No (standard input is not a terminal"), std::string::npos) << r.err;
+    EXPECT_EQ(loop.contents(), Bytes(kDevice, 0x11));
+}
+
+TEST_F(DiscCommand, AnAddressThatIsNoDriveEndsWithoutTouchingAnything) {
+    const Finished r = runKorvane(home, {"disc", "--drive", "/dev/korvane-no-such-drive", "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("/dev/korvane-no-such-drive"), std::string::npos) << r.err;
+}
+
+TEST(DiscCommandLine, TakesADriveAddressAndYes) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string drive;
+    };
+    const Case cases[] = {
+        {{"disc", "--drive", "stdio:/dev/loop0", "--yes"}, true, "stdio:/dev/loop0"},
+        {{"disc", "--drive=/dev/sr1", "-y"}, true, "/dev/sr1"},
+        {{"disc"}, true, ""},
+        {{"disc", "--drive"}, false, ""},
+        {{"disc", "--drive="}, false, ""},
+        {{"disc", "/dev/sr0"}, false, ""},       // the drive is named by --drive only
+        {{"shred", "--drive", "x", "a"}, false, ""},  // other commands take no drive
+    };
+    for (const Case& c : cases) {
+        const auto parsed = cli::parseCommandLine(c.args);
+        EXPECT_EQ(parsed.ok(), c.ok) << c.args.back();
+        if (parsed.ok() && c.args.front() == "disc") {
+            EXPECT_EQ(parsed.value().drive.value_or(""), c.drive);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
