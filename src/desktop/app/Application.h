@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "desktop/app/Controller.h"
+#include "desktop/disc/DiscShredder.h"
 #include "desktop/engine/OpenPanels.h"
 #include "desktop/engine/ProgressView.h"
 #include "desktop/log/LogWindow.h"
@@ -112,6 +113,7 @@ private:
     QtMountWatcher mountWatcher_;
     std::unique_ptr<PreferencesPanel> preferencesPanel_;
     std::unique_ptr<OpenPanels> openPanels_;
+    std::unique_ptr<DiscShredder> discShredder_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
     bool launched_ = false;
 };

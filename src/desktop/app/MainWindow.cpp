@@ -63,6 +63,8 @@ void MainWindow::buildMenus() {
     actions_.shredList = addCommand(file, tr("Shred List"), QKeySequence(tr("Ctrl+Return")));
     actions_.clearList = addCommand(file, tr("Clear List"));
     file->addSeparator();
+    actions_.shredDisc = addCommand(file, tr("Shred Disc..."));
+    file->addSeparator();
     actions_.preferences = addCommand(file, tr("Preferences…"), QKeySequence::Preferences);
     actions_.preferences->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();

@@ -22,6 +22,7 @@ struct MainMenuActions {
     QAction* shredFile = nullptr;
     QAction* shredFolder = nullptr;
     QAction* shredLink = nullptr;
+    QAction* shredDisc = nullptr;
     QAction* shredList = nullptr;
     QAction* clearList = nullptr;
     QAction* preferences = nullptr;
