@@ -43,6 +43,24 @@ TEST(LibburnRecorder, EraseOfAWriteOnlyPseudoDriveTruncatesItsFile) {
     EXPECT_EQ(st.st_size, 0);
 }
 
+TEST(LibburnRecorder, AnEraseThatFailsAsItStartsEndsInsteadOfWaitingForever) {
+    KORVANE_REQUIRE_ROOT();
+    test::TempDir dir;
+    test::ScopedLoopDevice loop(dir.path(), kDevice);
+    ASSERT_TRUE(loop.attached());
+    const int fd = ::open(loop.device().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    UniqueFd owned(fd);
+
+    // A block device cannot be truncated: libburn says so and leaves the drive "spawning".
+    LibburnRecorder recorder(LibburnOptions{.allowWriteOnlyPseudoDrives = true});
+    ASSERT_EQ(recorder.acquire("stdio:/dev/fd/" + std::to_string(fd)).problem, AccessProblem::None);
+    const Status erased = recorder.erase({});
+    ASSERT_FALSE(erased.ok());
+    EXPECT_NE(erased.error().message.find("truncate"), std::string::npos) << erased.error().message;
+    recorder.release(DiscRecorder::Eject::No);
+}
+
 TEST(LibburnRecorder, PseudoDriveOverALoopDeviceIsOverwrittenWholeAndNeverOverrun) {
     KORVANE_REQUIRE_ROOT();
     test::TempDir dir;
