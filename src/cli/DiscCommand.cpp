@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DiscRun.h"
 #include "cli/HelpText.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
@@ -169,21 +170,25 @@ int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, Termi
 
 }  // namespace
 
+int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs, TerminalOutput& err) {
+    ProcessRandom random;
+    QueuedMainThread mainThread;
+    TerminalDiscView view(line, err);
+    ShredCDRW flow(recorder, view, mainThread, prefs, random);
+    flow.buttonShred();
+    mainThread.runUntil([&] { return view.ended.has_value(); });
+    return exitStatus(view, flow.lastRun(), err);
+}
+
 int runDisc(const CommandLine& line) {
     TerminalOutput err(STDERR_FILENO);
     SettingsFile settings;
-    ProcessRandom random;
-    QueuedMainThread mainThread;
     LibburnRecorder recorder;
     if (!recorder.ready()) {
         err.line("korvane: The disc-recording library libburn could not be started.");
         return kExitNotDone;
     }
-    TerminalDiscView view(line, err);
-    ShredCDRW flow(recorder, view, mainThread, settings.preferences(), random);
-    flow.buttonShred();
-    mainThread.runUntil([&] { return view.ended.has_value(); });
-    return exitStatus(view, flow.lastRun(), err);
+    return runDiscFlow(line, recorder, settings.preferences(), err);
 }
 
 }  // namespace korvane::cli

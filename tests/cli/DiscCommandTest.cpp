@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "KorvaneProcess.h"
 #include "cli/CommandLine.h"
+#include "cli/DiscRun.h"
+#include "core/disc/DiscTestSupport.h"
+#include "core/disc/FakeDisc.h"
 #include "disc/TestTrackProducer.h"
 #include "platform/DefaultsStore.h"
 #include "settings/Preferences.h"
@@ -121,6 +126,63 @@ TEST(DiscCommandLine, TakesADriveAddressAndYes) {
         }
     }
 }
+
+// The choice of drive without --drive, over the fake recorder: the machine's own drives are
+// not the test's to count on.
+struct DriveChoiceCase {
+    const char* name;
+    int drives;
+    std::vector<std::string> args;
+    int exitCode;
+    bool erased;
+    std::string says;
+};
+
+class DiscDriveChoice : public ::testing::TestWithParam<DriveChoiceCase> {};
+
+TEST_P(DiscDriveChoice, ListsUsesOrNamesTheDrive) {
+    const DriveChoiceCase& c = GetParam();
+    FakeRecorder recorder;
+    MediaFacts cdrw;
+    cdrw.status = DiscStatus::Full;
+    cdrw.profile = 0x0a;
+    cdrw.profileName = "CD-RW";
+    cdrw.freeBytes = 300 * 2352;
+    for (int i = 0; i < c.drives; ++i)
+        recorder.drives.push_back(DriveEntry{"/dev/sr" + std::to_string(i), "HL-DT-ST", "GH24NSD1", true, cdrw});
+    recorder.facts = cdrw;
+    PatternSetting setting(3);
+    TempDir dir;
+    const std::string errFile = dir / "err";
+    const UniqueFd errFd(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    cli::TerminalOutput err(errFd.get());
+    auto parsed = cli::parseCommandLine(c.args);
+    ASSERT_TRUE(parsed.ok());
+
+    ::testing::internal::CaptureStdout();
+    const int status = cli::runDiscFlow(parsed.value(), recorder, setting.prefs(), err);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string text = readFile(errFile);
+
+    EXPECT_EQ(status, c.exitCode) << text;
+    const auto calls = recorder.calls();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "erase") != calls.end(), c.erased) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    if (c.drives > 1 && c.args.size() == 2) {
+        EXPECT_EQ(occurrences(out, "CD-RW, full"), static_cast<std::size_t>(c.drives)) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DiscDriveChoice,
+    ::testing::Values(
+        DriveChoiceCase{"NoDrive", 0, {"disc", "--yes"}, 1, false, "No disc drive was found."},
+        DriveChoiceCase{"TheOneDriveIsUsed", 1, {"disc", "--yes"}, 0, true,
+                        "The disc in /dev/sr0 was erased, overwritten whole (705600 bytes) and erased again"},
+        DriveChoiceCase{"SeveralAreListed", 2, {"disc", "--yes"}, 2, false, "name one with --drive"},
+        DriveChoiceCase{"OneOfSeveralNamed", 2, {"disc", "--drive", "/dev/sr1", "--yes"}, 0, true,
+                        "in /dev/sr1 (CD-RW, full, 705,600 bytes free)? This cannot be undone. Yes (--yes)"}),
+    [](const ::testing::TestParamInfo<DriveChoiceCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace korvane::test
