@@ -96,8 +96,10 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
                 line.yes = true;
             } else if (entry->takesReset && arg == "--reset") {
                 line.reset = true;
-            } else if (entry->command == Command::Disc && (arg == "--drive" || arg.rfind("--drive=", 0) == 0)) {
-                if (arg == "--drive" && i + 1 == args.size()) return usage("'--drive' needs a drive's address");
+            } else if (entry->command == Command::Disc &&
+                       (arg == "--drive" || arg.rfind("--drive=", 0) == 0)) {
+                if (arg == "--drive" && i + 1 == args.size())
+                    return usage("'--drive' needs a drive's address");
                 line.drive = arg == "--drive" ? args[++i] : arg.substr(8);
                 if (line.drive->empty()) return usage("'--drive' needs a drive's address");
             } else {

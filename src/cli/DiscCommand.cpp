@@ -56,7 +56,9 @@ was wrong or several drives were found and none was named.
 
 namespace {
 
-std::string percent(double fraction) { return std::to_string(static_cast<int>(fraction * 100.0 + 0.5)) + "%"; }
+std::string percent(double fraction) {
+    return std::to_string(static_cast<int>(fraction * 100.0 + 0.5)) + "%";
+}
 
 class TerminalDiscView final : public DiscShredView {
 public:
@@ -149,15 +151,16 @@ int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, Termi
         case DiscFlowEnd::NotStarted:
             return kExitNotDone;
         case DiscFlowEnd::BurnFailed:
-            err.line("korvane: The disc was not overwritten; it was left in the drive, unerased after the burn.");
+            err.line(
+                "korvane: The disc was not overwritten; it was left in the drive, unerased after the burn.");
             return kExitNotDone;
         case DiscFlowEnd::Finished:
             break;
     }
     const std::string address = run.address.value_or("");
     if (!run.firstErase.failed && !run.finalErase.failed) {
-        err.line("The disc in " + address + " was erased, overwritten whole (" + std::to_string(run.trackBytes) +
-                 " bytes) and erased again, and ejected.");
+        err.line("The disc in " + address + " was erased, overwritten whole (" +
+                 std::to_string(run.trackBytes) + " bytes) and erased again, and ejected.");
         return kExitDone;
     }
     std::string undone;
@@ -170,7 +173,8 @@ int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, Termi
 
 }  // namespace
 
-int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs, TerminalOutput& err) {
+int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs,
+                TerminalOutput& err) {
     ProcessRandom random;
     QueuedMainThread mainThread;
     TerminalDiscView view(line, err);

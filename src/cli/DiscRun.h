@@ -9,6 +9,7 @@
 
 namespace korvane::cli {
 
-int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs, TerminalOutput& err);
+int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs,
+                TerminalOutput& err);
 
 }  // namespace korvane::cli

@@ -2,9 +2,8 @@
 // only drive a machine without a burner has. Its erases fail (it cannot be blanked) and the
 // flow goes on, so the pattern track alone decides what the device holds afterwards.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -115,7 +114,7 @@ TEST(DiscCommandLine, TakesADriveAddressAndYes) {
         {{"disc"}, true, ""},
         {{"disc", "--drive"}, false, ""},
         {{"disc", "--drive="}, false, ""},
-        {{"disc", "/dev/sr0"}, false, ""},       // the drive is named by --drive only
+        {{"disc", "/dev/sr0"}, false, ""},            // the drive is named by --drive only
         {{"shred", "--drive", "x", "a"}, false, ""},  // other commands take no drive
     };
     for (const Case& c : cases) {
@@ -149,7 +148,8 @@ TEST_P(DiscDriveChoice, ListsUsesOrNamesTheDrive) {
     cdrw.profileName = "CD-RW";
     cdrw.freeBytes = 300 * 2352;
     for (int i = 0; i < c.drives; ++i)
-        recorder.drives.push_back(DriveEntry{"/dev/sr" + std::to_string(i), "HL-DT-ST", "GH24NSD1", true, cdrw});
+        recorder.drives.push_back(
+            DriveEntry{"/dev/sr" + std::to_string(i), "HL-DT-ST", "GH24NSD1", true, cdrw});
     recorder.facts = cdrw;
     PatternSetting setting(3);
     TempDir dir;
@@ -177,10 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
     Drives, DiscDriveChoice,
     ::testing::Values(
         DriveChoiceCase{"NoDrive", 0, {"disc", "--yes"}, 1, false, "No disc drive was found."},
-        DriveChoiceCase{"TheOneDriveIsUsed", 1, {"disc", "--yes"}, 0, true,
+        DriveChoiceCase{"TheOneDriveIsUsed",
+                        1,
+                        {"disc", "--yes"},
+                        0,
+                        true,
                         "The disc in /dev/sr0 was erased, overwritten whole (705600 bytes) and erased again"},
         DriveChoiceCase{"SeveralAreListed", 2, {"disc", "--yes"}, 2, false, "name one with --drive"},
-        DriveChoiceCase{"OneOfSeveralNamed", 2, {"disc", "--drive", "/dev/sr1", "--yes"}, 0, true,
+        DriveChoiceCase{"OneOfSeveralNamed",
+                        2,
+                        {"disc", "--drive", "/dev/sr1", "--yes"},
+                        0,
+                        true,
                         "in /dev/sr1 (CD-RW, full, 705,600 bytes free)? This cannot be undone. Yes (--yes)"}),
     [](const ::testing::TestParamInfo<DriveChoiceCase>& p) { return std::string(p.param.name); });
 

@@ -4,15 +4,18 @@ namespace korvane {
 
 MediaKind mediaKindForProfile(int profile) {
     switch (profile) {
-        case 0x0a: return MediaKind::BlankableCD;
-        case 0x14: return MediaKind::BlankableDVD;
+        case 0x0a:
+            return MediaKind::BlankableCD;
+        case 0x14:
+            return MediaKind::BlankableDVD;
         case 0x12:  // DVD-RAM
         case 0x13:  // DVD-RW, restricted overwrite
         case 0x1a:  // DVD+RW
         case 0x2a:  // DVD+RW dual layer
         case 0x43:  // BD-RE
             return MediaKind::Overwritable;
-        case 0xffff: return MediaKind::PseudoDrive;
+        case 0xffff:
+            return MediaKind::PseudoDrive;
         case 0x08:  // CD-ROM
         case 0x09:  // CD-R
         case 0x10:  // DVD-ROM
@@ -25,23 +28,30 @@ MediaKind mediaKindForProfile(int profile) {
         case 0x41:  // BD-R
         case 0x42:
             return MediaKind::WriteOnce;
-        default: return MediaKind::None;
+        default:
+            return MediaKind::None;
     }
 }
 
 bool isRewritable(MediaKind kind) {
-    return kind == MediaKind::BlankableCD || kind == MediaKind::BlankableDVD || kind == MediaKind::Overwritable ||
-           kind == MediaKind::PseudoDrive;
+    return kind == MediaKind::BlankableCD || kind == MediaKind::BlankableDVD ||
+           kind == MediaKind::Overwritable || kind == MediaKind::PseudoDrive;
 }
 
 std::string statusText(DiscStatus status) {
     switch (status) {
-        case DiscStatus::Empty: return "no disc";
-        case DiscStatus::Blank: return "blank";
-        case DiscStatus::Appendable: return "appendable";
-        case DiscStatus::Full: return "full";
-        case DiscStatus::Unsuitable: return "unsuitable";
-        case DiscStatus::Unknown: break;
+        case DiscStatus::Empty:
+            return "no disc";
+        case DiscStatus::Blank:
+            return "blank";
+        case DiscStatus::Appendable:
+            return "appendable";
+        case DiscStatus::Full:
+            return "full";
+        case DiscStatus::Unsuitable:
+            return "unsuitable";
+        case DiscStatus::Unknown:
+            break;
     }
     return "state unknown";
 }
@@ -49,7 +59,8 @@ std::string statusText(DiscStatus status) {
 namespace {
 std::string grouped(std::uint64_t n) {
     std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 }  // namespace

@@ -14,12 +14,12 @@ enum class DiscStatus { Unknown, Empty, Blank, Appendable, Full, Unsuitable };
 // DVD-RW) or are written in place from byte 0 (DVD+RW, DVD-RAM, BD-RE, restricted-overwrite
 // DVD-RW, and the recorder's pseudo-drives on files and block devices).
 enum class MediaKind {
-    None,             // no medium, or one the recorder cannot write
-    BlankableCD,      // CD-RW: blank in full, then a track of 2352-byte raw blocks
-    BlankableDVD,     // sequential DVD-RW: blank in full, then 2048-byte blocks
-    Overwritable,     // random-writable: the "erase" is a full overwrite, 2048-byte blocks
-    PseudoDrive,      // a file or block device named "stdio:…": written like Overwritable
-    WriteOnce,        // CD-R, DVD±R, BD-R: nothing on them can be destroyed by writing again
+    None,          // no medium, or one the recorder cannot write
+    BlankableCD,   // CD-RW: blank in full, then a track of 2352-byte raw blocks
+    BlankableDVD,  // sequential DVD-RW: blank in full, then 2048-byte blocks
+    Overwritable,  // random-writable: the "erase" is a full overwrite, 2048-byte blocks
+    PseudoDrive,   // a file or block device named "stdio:…": written like Overwritable
+    WriteOnce,     // CD-R, DVD±R, BD-R: nothing on them can be destroyed by writing again
 };
 
 // The MMC profile number (burn_disc_get_profile) of the medium mapped to how it is wiped.
@@ -29,9 +29,9 @@ bool isRewritable(MediaKind kind);
 struct MediaFacts {
     DiscStatus status = DiscStatus::Unknown;
     int profile = 0;
-    std::string profileName;     // the drive's name for the medium, "CD-RW", "stdio file"
-    bool erasable = false;       // the recorder can blank it
-    std::uint64_t freeBytes = 0; // what a track may cover from where a write would start
+    std::string profileName;      // the drive's name for the medium, "CD-RW", "stdio file"
+    bool erasable = false;        // the recorder can blank it
+    std::uint64_t freeBytes = 0;  // what a track may cover from where a write would start
     MediaKind kind() const { return mediaKindForProfile(profile); }
 };
 

@@ -20,8 +20,9 @@ std::string driveAccessAdvice(const std::string& devicePath, const std::string& 
                        "\" (mode " + octal + ") and " + (user.empty() ? "you are" : user + " is") +
                        " not a member. ";
     if (!(mode & S_IWGRP) || !(mode & S_IRGRP)) {
-        return text + "The group may not read and write it either: ask your administrator to give the group "
-                      "read and write access.";
+        return text +
+               "The group may not read and write it either: ask your administrator to give the group "
+               "read and write access.";
     }
     return text + "Add the user to that group (sudo adduser " + (user.empty() ? "USER" : user) + " " + group +
            ", then log in again), or use the drive from a desktop session, which gives its user access to "

@@ -2,9 +2,10 @@
 // Why this user may not open a drive's device, in words that say what to change. On Debian the
 // optical drives are root:cdrom 0660; a desktop session gets an ACL for its user on top.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace korvane {
 

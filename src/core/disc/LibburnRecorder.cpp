@@ -62,12 +62,18 @@ std::string failureWords(const std::vector<BurnMessage>& messages) {
 
 DiscStatus statusOf(enum burn_disc_status s) {
     switch (s) {
-        case BURN_DISC_BLANK: return DiscStatus::Blank;
-        case BURN_DISC_EMPTY: return DiscStatus::Empty;
-        case BURN_DISC_APPENDABLE: return DiscStatus::Appendable;
-        case BURN_DISC_FULL: return DiscStatus::Full;
-        case BURN_DISC_UNSUITABLE: return DiscStatus::Unsuitable;
-        default: return DiscStatus::Unknown;
+        case BURN_DISC_BLANK:
+            return DiscStatus::Blank;
+        case BURN_DISC_EMPTY:
+            return DiscStatus::Empty;
+        case BURN_DISC_APPENDABLE:
+            return DiscStatus::Appendable;
+        case BURN_DISC_FULL:
+            return DiscStatus::Full;
+        case BURN_DISC_UNSUITABLE:
+            return DiscStatus::Unsuitable;
+        default:
+            return DiscStatus::Unknown;
     }
 }
 
@@ -119,14 +125,14 @@ int setTrackSize(burn_source* source, off_t size) {
 }
 void freeTrack(burn_source* source) { delete static_cast<TrackSource*>(source->data); }
 
-
 }  // namespace
 
 LibburnRecorder::LibburnRecorder(LibburnOptions options) : options_(options) {
     ready_ = burn_initialize() == 1;
     if (!ready_) return;
     // Everything into the queue, nothing printed: the messages are ours to show.
-    burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"), const_cast<char*>("korvane: "));
+    burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
+                             const_cast<char*>("korvane: "));
     if (options_.allowWriteOnlyPseudoDrives) burn_allow_drive_role_4(1);
 }
 
@@ -195,7 +201,8 @@ AccessResult LibburnRecorder::acquire(const std::string& address) {
     for (const auto& m : messages) {
         if (m.osErrno == EBUSY) return {AccessProblem::Busy, m.text};
         if (m.osErrno == EACCES || m.osErrno == EPERM) {
-            return {AccessProblem::Permission, driveAccessProblem(adr).value_or("Permission denied on " + adr + ".")};
+            return {AccessProblem::Permission,
+                    driveAccessProblem(adr).value_or("Permission denied on " + adr + ".")};
         }
     }
     std::string words = failureWords(messages);
@@ -203,7 +210,8 @@ AccessResult LibburnRecorder::acquire(const std::string& address) {
         return {AccessProblem::NotFound,
                 "No disc drive was found at " + address + (words.empty() ? "." : ": " + words)};
     }
-    return {AccessProblem::Other, "The drive " + address + " could not be opened" + (words.empty() ? "." : ": " + words)};
+    return {AccessProblem::Other,
+            "The drive " + address + " could not be opened" + (words.empty() ? "." : ": " + words)};
 }
 
 MediaFacts LibburnRecorder::media() {
@@ -224,7 +232,8 @@ Status LibburnRecorder::waitUntilIdle(std::chrono::seconds limit, const StepProg
         auto more = takeMessages();
         messages.insert(messages.end(), more.begin(), more.end());
         if (state == BURN_DRIVE_IDLE) break;
-        if (progress && p.sectors > 0) progress(std::clamp(static_cast<double>(p.sector) / p.sectors, 0.0, 1.0));
+        if (progress && p.sectors > 0)
+            progress(std::clamp(static_cast<double>(p.sector) / p.sectors, 0.0, 1.0));
         const bool failed = std::any_of(messages.begin(), messages.end(),
                                         [&](const BurnMessage& m) { return m.severity >= failure; });
         // A job that failed as it started may leave the drive "spawning" for ever.
@@ -232,8 +241,8 @@ Status LibburnRecorder::waitUntilIdle(std::chrono::seconds limit, const StepProg
         if (std::chrono::steady_clock::now() > deadline) {
             burn_drive_cancel(drive_);
             std::string words = failureWords(messages);
-            return Error{ETIMEDOUT, what + " did not end within " + std::to_string(limit.count()) + " seconds" +
-                                        (words.empty() ? "." : ": " + words)};
+            return Error{ETIMEDOUT, what + " did not end within " + std::to_string(limit.count()) +
+                                        " seconds" + (words.empty() ? "." : ": " + words)};
         }
         std::this_thread::sleep_for(kPoll);
     }
@@ -270,7 +279,8 @@ Status LibburnRecorder::burn(TestTrack& track, const StepProgressFn& progress) {
     return writeTrack(track, progress, options_.burnLimit);
 }
 
-Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progress, std::chrono::seconds limit) {
+Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progress,
+                                   std::chrono::seconds limit) {
     const TrackProperties& props = track.properties();
     burn_write_opts* opts = burn_write_opts_new(drive_);
     if (!opts) return Error{0, failureWords(takeMessages())};
@@ -280,10 +290,13 @@ Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progr
     if (track.lengthBytes() > static_cast<std::uint64_t>(std::max<off_t>(space, 0))) {
         burn_write_opts_free(opts);
         return Error{ENOSPC, "The track of " + std::to_string(track.lengthBytes()) +
-                                 " bytes is longer than the disc's free space of " + std::to_string(space) + " bytes."};
+                                 " bytes is longer than the disc's free space of " + std::to_string(space) +
+                                 " bytes."};
     }
 
-    auto* data = new TrackSource{{}, &track.producer(), static_cast<off_t>(track.lengthBytes()),
+    auto* data = new TrackSource{{},
+                                 &track.producer(),
+                                 static_cast<off_t>(track.lengthBytes()),
                                  static_cast<off_t>(track.lengthBytes())};
     // libburn frees the source with free(): it must come from calloc.
     auto* source = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));

@@ -6,10 +6,14 @@ namespace korvane {
 
 std::string stepTitle(DiscStep step) {
     switch (step) {
-        case DiscStep::FirstErase: return "Erasing the disc";
-        case DiscStep::Burn: return "Overwriting the whole disc with the pattern";
-        case DiscStep::FinalErase: return "Erasing the disc again";
-        case DiscStep::Eject: return "Ejecting the disc";
+        case DiscStep::FirstErase:
+            return "Erasing the disc";
+        case DiscStep::Burn:
+            return "Overwriting the whole disc with the pattern";
+        case DiscStep::FinalErase:
+            return "Erasing the disc again";
+        case DiscStep::Eject:
+            return "Ejecting the disc";
     }
     return {};
 }
@@ -20,15 +24,16 @@ std::string mediaRefusal(const std::string& address, const MediaFacts& media) {
     if (media.status == DiscStatus::Empty) return "There is no disc in " + address + ".";
     const std::string name = media.profileName.empty() ? "the disc" : media.profileName;
     if (media.kind() == MediaKind::WriteOnce) {
-        return "The disc in " + address + " (" + name + ") is not rewritable: it can be neither erased nor overwritten.";
+        return "The disc in " + address + " (" + name +
+               ") is not rewritable: it can be neither erased nor overwritten.";
     }
     return "The disc in " + address + " (" + name + ") cannot be erased or written by this drive.";
 }
 
 }  // namespace
 
-ShredCDRW::ShredCDRW(DiscRecorder& recorder, DiscShredView& view, MainThread& mainThread, const Preferences& prefs,
-                     ProcessRandom& random, AccessRetry retry)
+ShredCDRW::ShredCDRW(DiscRecorder& recorder, DiscShredView& view, MainThread& mainThread,
+                     const Preferences& prefs, ProcessRandom& random, AccessRetry retry)
     : recorder_(recorder), view_(view), main_(mainThread), prefs_(prefs), random_(random), retry_(retry) {}
 
 ShredCDRW::~ShredCDRW() {
@@ -71,9 +76,10 @@ void ShredCDRW::buttonShred() {
         auto drives = recorder_.scanDrives();
         return [this, drives = std::move(drives)] {
             state_ = State::Choosing;
-            view_.chooseDrive(drives, [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> address) {
-                if (alive.lock()) eraseSetupEnded(std::move(address));
-            });
+            view_.chooseDrive(drives,
+                              [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> address) {
+                                  if (alive.lock()) eraseSetupEnded(std::move(address));
+                              });
         };
     });
 }
@@ -152,8 +158,8 @@ std::unique_ptr<TestTrack> ShredCDRW::createTrack(const MediaFacts& media) {
     const TrackProperties properties = trackPropertiesFor(media.kind());
     if (properties.blockSize == 0) return nullptr;
     const std::uint64_t blocks = media.freeBytes / properties.blockSize;
-    return TestTrack::make(std::make_unique<TestTrackProducer>(blocks, VerificationType::None, prefs_, random_),
-                           media.kind());
+    return TestTrack::make(
+        std::make_unique<TestTrackProducer>(blocks, VerificationType::None, prefs_, random_), media.kind());
 }
 
 void ShredCDRW::startBurn() {

@@ -4,12 +4,16 @@ namespace korvane {
 
 TrackProperties trackPropertiesFor(MediaKind kind) {
     switch (kind) {
-        case MediaKind::BlankableCD: return {BlockForm::Raw2352, 2352, WriteMode::SessionAtOnce, false};
-        case MediaKind::BlankableDVD: return {BlockForm::Data2048, 2048, WriteMode::RecorderChooses, false};
+        case MediaKind::BlankableCD:
+            return {BlockForm::Raw2352, 2352, WriteMode::SessionAtOnce, false};
+        case MediaKind::BlankableDVD:
+            return {BlockForm::Data2048, 2048, WriteMode::RecorderChooses, false};
         case MediaKind::Overwritable:
-        case MediaKind::PseudoDrive: return {BlockForm::Data2048, 2048, WriteMode::RecorderChooses, true};
+        case MediaKind::PseudoDrive:
+            return {BlockForm::Data2048, 2048, WriteMode::RecorderChooses, true};
         case MediaKind::None:
-        case MediaKind::WriteOnce: break;
+        case MediaKind::WriteOnce:
+            break;
     }
     return {BlockForm::Data2048, 0, WriteMode::RecorderChooses, false};
 }

@@ -26,7 +26,8 @@ void TestTrackProducer::setUpClass(ProcessRandom& random, std::chrono::system_cl
 std::uint32_t TestTrackProducer::seedForTime(std::chrono::system_clock::time_point now) {
     // Subtracted at the clock's own precision first, so that the truncation toward zero is
     // relative to 2001 and not to 1970; the generator takes the low 32 bits of the count.
-    const auto since = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - kReferenceDate);
+    const auto since =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - kReferenceDate);
     return static_cast<std::uint32_t>(since.count());
 }
 
@@ -60,12 +61,23 @@ std::uint32_t TestTrackProducer::produceData(unsigned char* buffer, std::uint32_
     const std::size_t covered = words * 4;  // a tail of 1 to 3 bytes stays as the recorder gave it
     switch (pattern) {
         case 0:
-        case 2: fillRandom(buffer, words); break;
-        case 3: std::memset(buffer, 0x00, covered); break;
-        case 4: std::memset(buffer, 0xFF, covered); break;
-        case 5: std::memset(buffer, 0x55, covered); break;
-        case 6: std::memset(buffer, 0xAA, covered); break;
-        default: break;  // 1 names no pattern: the buffer goes out untouched
+        case 2:
+            fillRandom(buffer, words);
+            break;
+        case 3:
+            std::memset(buffer, 0x00, covered);
+            break;
+        case 4:
+            std::memset(buffer, 0xFF, covered);
+            break;
+        case 5:
+            std::memset(buffer, 0x55, covered);
+            break;
+        case 6:
+            std::memset(buffer, 0xAA, covered);
+            break;
+        default:
+            break;  // 1 names no pattern: the buffer goes out untouched
     }
     const auto reg = static_cast<std::uint32_t>(production_.load(std::memory_order_relaxed));
     production_.store(crcUpdate(reg, buffer, length), std::memory_order_release);

@@ -109,7 +109,8 @@ void Application::wirePanels() {
     connect(actions.shredFile, &QAction::triggered, this, [this] { openPanels_->openDoc(); });
     connect(actions.shredFolder, &QAction::triggered, this, [this] { openPanels_->openFolder(); });
     connect(actions.shredLink, &QAction::triggered, this, [this] { openPanels_->openAlias(); });
-    discShredder_ = std::make_unique<DiscShredder>(&controller_.myWindow(), mainThread_, preferences_, random_);
+    discShredder_ =
+        std::make_unique<DiscShredder>(&controller_.myWindow(), mainThread_, preferences_, random_);
     connect(actions.shredDisc, &QAction::triggered, this, [this] { discShredder_->shredDisc(); });
 }
 

@@ -1,13 +1,16 @@
 #include "desktop/disc/DiscShredder.h"
 
-
 #include "disc/LibburnRecorder.h"
 
 namespace korvane::desktop {
 
 DiscShredder::DiscShredder(QWidget* mainWindow, MainThread& mainThread, const Preferences& prefs,
                            ProcessRandom& random, DiscRecorder* recorder)
-    : mainWindow_(mainWindow), mainThread_(mainThread), prefs_(prefs), random_(random), recorder_(recorder),
+    : mainWindow_(mainWindow),
+      mainThread_(mainThread),
+      prefs_(prefs),
+      random_(random),
+      recorder_(recorder),
       view_(mainWindow) {}
 
 DiscShredder::~DiscShredder() = default;

@@ -1,7 +1,7 @@
-#include "disc/DriveAccess.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "disc/DriveAccess.h"
 
 namespace korvane {
 namespace {

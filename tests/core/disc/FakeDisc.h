@@ -53,11 +53,13 @@ public:
         return first ? firstErase : finalErase;
     }
     Status burn(TestTrack& track, const StepProgressFn& progress) override {
-        note("burn " + std::to_string(track.lengthBlocks()) + "x" + std::to_string(track.properties().blockSize));
+        note("burn " + std::to_string(track.lengthBlocks()) + "x" +
+             std::to_string(track.properties().blockSize));
         track.producer().prepareTrack();
         std::vector<unsigned char> data(track.lengthBytes());
         const std::uint32_t block = track.properties().blockSize;
-        for (std::size_t at = 0; at < data.size(); at += block) track.producer().produceData(data.data() + at, block);
+        for (std::size_t at = 0; at < data.size(); at += block)
+            track.producer().produceData(data.data() + at, block);
         progress(1.0);
         std::lock_guard lock(mutex_);
         burntData = std::move(data);

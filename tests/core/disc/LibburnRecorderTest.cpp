@@ -2,8 +2,6 @@
 // has: "stdio:" over a loop device (written like a DVD-RAM, not erasable) and, for the erase's
 // call path, a write-only pseudo-drive over a regular file (whose erase truncates it).
 
-#include "disc/LibburnRecorder.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <algorithm>
 
 #include "DiscTestSupport.h"
+#include "disc/LibburnRecorder.h"
 #include "platform/UniqueFd.h"
 #include "support/ScopedLoopDevice.h"
 #include "support/ScopedTmpfs.h"
@@ -82,9 +81,9 @@ TEST(LibburnRecorder, PseudoDriveOverALoopDeviceIsOverwrittenWholeAndNeverOverru
 
     test::PatternSetting setting(5);
     ProcessRandom random;
-    auto tooLong = TestTrack::make(
-        std::make_unique<TestTrackProducer>(kDevice / 2048 + 1, VerificationType::None, setting.prefs(), random),
-        facts.kind());
+    auto tooLong = TestTrack::make(std::make_unique<TestTrackProducer>(
+                                       kDevice / 2048 + 1, VerificationType::None, setting.prefs(), random),
+                                   facts.kind());
     const Status refused = recorder.burn(*tooLong, {});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ENOSPC);

@@ -1,11 +1,10 @@
-#include "disc/ShredCDRW.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "DiscTestSupport.h"
 #include "FakeDisc.h"
+#include "disc/ShredCDRW.h"
 #include "platform/QueuedMainThread.h"
 
 namespace korvane {
@@ -33,7 +32,8 @@ struct Flow {
     QueuedMainThread main;
     FakeRecorder recorder;
     RecordingView view;
-    ShredCDRW flow{recorder, view, main, setting.prefs(), random, AccessRetry{std::chrono::milliseconds{0}, 40}};
+    ShredCDRW flow{recorder,        view,   main,
+                   setting.prefs(), random, AccessRetry{std::chrono::milliseconds{0}, 40}};
 
     Flow() {
         recorder.drives = {DriveEntry{kDrive, "HL-DT-ST", "GH24NSD1", true, cdrw(10 * 2352)}};
@@ -65,13 +65,13 @@ TEST(ShredCDRW, CancellingTheChooserHoldsNothingAndChangesNothing) {
 TEST(ShredCDRW, AFullRunErasesBurnsTheWholeMediumErasesAgainAndEjects) {
     Flow f;
     f.run();
-    EXPECT_EQ(f.recorder.calls(), (Calls{"scan", "acquire " + kDrive, "media", "erase", "media", "burn 10x2352",
-                                         "erase again", "release, eject"}));
+    EXPECT_EQ(f.recorder.calls(), (Calls{"scan", "acquire " + kDrive, "media", "erase", "media",
+                                         "burn 10x2352", "erase again", "release, eject"}));
     // Each step ends before the next begins: the next is queued, not started from the end's
     // callback.
-    EXPECT_EQ(f.view.shown, (Calls{"start " + kErase, "end " + kErase, "closed", "start " + kBurn, "end " + kBurn,
-                                   "closed", "start " + kErase2, "end " + kErase2, "closed", "start " + kEject,
-                                   "end " + kEject, "closed"}));
+    EXPECT_EQ(f.view.shown, (Calls{"start " + kErase, "end " + kErase, "closed", "start " + kBurn,
+                                   "end " + kBurn, "closed", "start " + kErase2, "end " + kErase2, "closed",
+                                   "start " + kEject, "end " + kEject, "closed"}));
     EXPECT_EQ(*f.view.ended, DiscFlowEnd::Finished);
     EXPECT_EQ(f.recorder.burntData, std::vector<unsigned char>(10 * 2352, 0x00));  // pattern 3
     EXPECT_EQ(f.flow.lastRun().trackBytes, 10u * 2352);
@@ -99,21 +99,33 @@ TEST_P(StepFailures, DecideTheNextStepAsTheFlowSays) {
     EXPECT_EQ(Calls(calls.begin() + 4, calls.end()), c.tail);
     EXPECT_EQ(*f.view.ended, c.end);
     if (c.burnFails) {
-        EXPECT_NE(std::find(f.view.shown.begin(), f.view.shown.end(), "end " + kBurn + " failed: SORRY 0x20148 Cannot write"),
+        EXPECT_NE(std::find(f.view.shown.begin(), f.view.shown.end(),
+                            "end " + kBurn + " failed: SORRY 0x20148 Cannot write"),
                   f.view.shown.end());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flow, StepFailures,
-    ::testing::Values(
-        FailureCase{"FailedFirstEraseStillBurns", true, false, false,
-                    {"media", "burn 10x2352", "erase again", "release, eject"}, DiscFlowEnd::Finished},
-        // No final erase and no eject, but the drive is let go.
-        FailureCase{"FailedBurnStopsBeforeTheFinalErase", false, true, false, {"media", "burn 10x2352", "release"},
-                    DiscFlowEnd::BurnFailed},
-        FailureCase{"FailedFinalEraseStillEjects", false, false, true,
-                    {"media", "burn 10x2352", "erase again", "release, eject"}, DiscFlowEnd::Finished}),
+    ::testing::Values(FailureCase{"FailedFirstEraseStillBurns",
+                                  true,
+                                  false,
+                                  false,
+                                  {"media", "burn 10x2352", "erase again", "release, eject"},
+                                  DiscFlowEnd::Finished},
+                      // No final erase and no eject, but the drive is let go.
+                      FailureCase{"FailedBurnStopsBeforeTheFinalErase",
+                                  false,
+                                  true,
+                                  false,
+                                  {"media", "burn 10x2352", "release"},
+                                  DiscFlowEnd::BurnFailed},
+                      FailureCase{"FailedFinalEraseStillEjects",
+                                  false,
+                                  false,
+                                  true,
+                                  {"media", "burn 10x2352", "erase again", "release, eject"},
+                                  DiscFlowEnd::Finished}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST(ShredCDRW, ADriveInUseIsAskedForAgainForABoundedTime) {

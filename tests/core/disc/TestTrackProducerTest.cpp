@@ -1,5 +1,3 @@
-#include "disc/TestTrackProducer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "DiscTestSupport.h"
+#include "disc/TestTrackProducer.h"
 
 namespace korvane {
 namespace {
@@ -47,7 +46,8 @@ TEST_P(FixedPatterns, FillEveryByteOfABlockAndChecksumIt) {
     TestTrackProducer producer(10, VerificationType::None, setting.prefs(), random);
     ASSERT_TRUE(producer.prepareTrack());
     const Bytes block = produce(producer, kBlock);
-    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [&](unsigned char b) { return b == GetParam().byte; }));
+    EXPECT_TRUE(
+        std::all_of(block.begin(), block.end(), [&](unsigned char b) { return b == GetParam().byte; }));
     EXPECT_EQ(producer.productionChecksum(), crcBitwise(block));
 }
 

@@ -1,8 +1,7 @@
-#include "disc/TestTrack.h"
-
 #include <gtest/gtest.h>
 
 #include "DiscTestSupport.h"
+#include "disc/TestTrack.h"
 
 namespace korvane {
 namespace {
@@ -32,9 +31,8 @@ TEST_P(TrackPerMedium, MapsTheProfileToTheWayItIsWiped) {
 
     test::PatternSetting setting(3);
     ProcessRandom random;
-    auto track = TestTrack::make(std::make_unique<TestTrackProducer>(300, VerificationType::None, setting.prefs(),
-                                                                     random),
-                                 c.kind);
+    auto track = TestTrack::make(
+        std::make_unique<TestTrackProducer>(300, VerificationType::None, setting.prefs(), random), c.kind);
     ASSERT_EQ(track != nullptr, c.blockSize != 0);
     if (track) {
         EXPECT_EQ(track->lengthBytes(), 300u * c.blockSize);
@@ -43,16 +41,16 @@ TEST_P(TrackPerMedium, MapsTheProfileToTheWayItIsWiped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, TrackPerMedium,
-    ::testing::Values(ProfileCase{0x0a, MediaKind::BlankableCD, 2352, false},    // CD-RW
-                      ProfileCase{0x14, MediaKind::BlankableDVD, 2048, false},   // DVD-RW sequential
-                      ProfileCase{0x13, MediaKind::Overwritable, 2048, true},    // DVD-RW restricted
-                      ProfileCase{0x1a, MediaKind::Overwritable, 2048, true},    // DVD+RW
-                      ProfileCase{0x12, MediaKind::Overwritable, 2048, true},    // DVD-RAM
-                      ProfileCase{0x43, MediaKind::Overwritable, 2048, true},    // BD-RE
-                      ProfileCase{0xffff, MediaKind::PseudoDrive, 2048, true},   // stdio:
-                      ProfileCase{0x09, MediaKind::WriteOnce, 0, false},         // CD-R
-                      ProfileCase{0x1b, MediaKind::WriteOnce, 0, false},         // DVD+R
-                      ProfileCase{0, MediaKind::None, 0, false}));               // no disc
+    ::testing::Values(ProfileCase{0x0a, MediaKind::BlankableCD, 2352, false},   // CD-RW
+                      ProfileCase{0x14, MediaKind::BlankableDVD, 2048, false},  // DVD-RW sequential
+                      ProfileCase{0x13, MediaKind::Overwritable, 2048, true},   // DVD-RW restricted
+                      ProfileCase{0x1a, MediaKind::Overwritable, 2048, true},   // DVD+RW
+                      ProfileCase{0x12, MediaKind::Overwritable, 2048, true},   // DVD-RAM
+                      ProfileCase{0x43, MediaKind::Overwritable, 2048, true},   // BD-RE
+                      ProfileCase{0xffff, MediaKind::PseudoDrive, 2048, true},  // stdio:
+                      ProfileCase{0x09, MediaKind::WriteOnce, 0, false},        // CD-R
+                      ProfileCase{0x1b, MediaKind::WriteOnce, 0, false},        // DVD+R
+                      ProfileCase{0, MediaKind::None, 0, false}));              // no disc
 
 }  // namespace
 }  // namespace korvane

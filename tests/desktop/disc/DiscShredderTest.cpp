@@ -1,8 +1,6 @@
 // "Shred Disc..." with its windows, over the fake recorder: the chooser, the window-modal
 // progress on the main window, libburn's words when a step fails.
 
-#include "desktop/disc/DiscShredder.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +16,7 @@
 #include "core/disc/DiscTestSupport.h"
 #include "core/disc/FakeDisc.h"
 #include "desktop/disc/DiscDriveChooser.h"
+#include "desktop/disc/DiscShredder.h"
 #include "desktop/platform/QtMainThread.h"
 
 namespace korvane::desktop {
@@ -116,7 +115,8 @@ TEST_F(DiscShredderTest, AFailedBurnIsShownInLibburnsWordsAndTheFlowWaitsForTheU
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), QStringLiteral("Overwriting the whole disc with the pattern failed."));
-    EXPECT_EQ(box->informativeText(), QStringLiteral("SORRY 0x20148 Cannot write desired amount of 32768 bytes."));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("SORRY 0x20148 Cannot write desired amount of 32768 bytes."));
     EXPECT_EQ(recorder.calls().back(), "burn 64x2048");  // nothing more until the message is read
     EXPECT_EQ(ended, 0);
 
