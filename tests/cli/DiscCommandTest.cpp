@@ -146,7 +146,7 @@ TEST_P(DiscDriveChoice, ListsUsesOrNamesTheDrive) {
     cdrw.status = DiscStatus::Full;
     cdrw.profile = 0x0a;
     cdrw.profileName = "CD-RW";
-    cdrw.freeBytes = 300 * 2352;
+    cdrw.freeBytes = 300 * 2048;  // 300 sectors: 300 raw blocks of 2352 bytes
     for (int i = 0; i < c.drives; ++i)
         recorder.drives.push_back(
             DriveEntry{"/dev/sr" + std::to_string(i), "HL-DT-ST", "GH24NSD1", true, cdrw});
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"disc", "--drive", "/dev/sr1", "--yes"},
                         0,
                         true,
-                        "in /dev/sr1 (CD-RW, full, 705,600 bytes free)? This cannot be undone. Yes (--yes)"}),
+                        "in /dev/sr1 (CD-RW, full, 614,400 bytes free)? This cannot be undone. Yes (--yes)"}),
     [](const ::testing::TestParamInfo<DriveChoiceCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -29,9 +29,13 @@ bool isRewritable(MediaKind kind);
 struct MediaFacts {
     DiscStatus status = DiscStatus::Unknown;
     int profile = 0;
-    std::string profileName;      // the drive's name for the medium, "CD-RW", "stdio file"
-    bool erasable = false;        // the recorder can blank it
-    std::uint64_t freeBytes = 0;  // what a track may cover from where a write would start
+    std::string profileName;  // the drive's name for the medium, "CD-RW", "stdio file"
+    bool erasable = false;    // the recorder can blank it
+    // What a track may cover from where a write would start, counted as the recorder counts it:
+    // in 2048-byte data sectors. A raw CD block of 2352 bytes takes the place of one sector.
+    std::uint64_t freeBytes = 0;
+    std::uint64_t freeBlocks() const { return freeBytes / kDataSectorBytes; }
+    static constexpr std::uint64_t kDataSectorBytes = 2048;
     MediaKind kind() const { return mediaKindForProfile(profile); }
 };
 

@@ -260,7 +260,7 @@ Status LibburnRecorder::erase(const StepProgressFn& progress) {
         zeros.setObject("OverwritePattern", std::int64_t{3});
         Preferences prefs(zeros);
         ProcessRandom unused;
-        const std::uint64_t blocks = facts.freeBytes / 2048;
+        const std::uint64_t blocks = facts.freeBlocks();
         auto track = TestTrack::make(
             std::make_unique<TestTrackProducer>(blocks, VerificationType::None, prefs, unused), facts.kind());
         if (!track || blocks == 0) return Error{0, "The disc offers no space to overwrite."};
@@ -285,13 +285,16 @@ Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progr
     burn_write_opts* opts = burn_write_opts_new(drive_);
     if (!opts) return Error{0, failureWords(takeMessages())};
     if (props.fromByteZero) burn_write_opts_set_start_byte(opts, 0);
-    // libburn accepts a track longer than the medium and fails half-way: check it here.
+    // libburn accepts a track longer than the medium and fails half-way: check it here. The
+    // space is counted in 2048-byte sectors; a raw CD block fills one sector as well.
     const off_t space = burn_disc_available_space(drive_, opts);
-    if (track.lengthBytes() > static_cast<std::uint64_t>(std::max<off_t>(space, 0))) {
+    const std::uint64_t sectors =
+        space > 0 ? static_cast<std::uint64_t>(space) / MediaFacts::kDataSectorBytes : 0;
+    if (track.lengthBlocks() > sectors) {
         burn_write_opts_free(opts);
-        return Error{ENOSPC, "The track of " + std::to_string(track.lengthBytes()) +
-                                 " bytes is longer than the disc's free space of " + std::to_string(space) +
-                                 " bytes."};
+        return Error{ENOSPC, "The track of " + std::to_string(track.lengthBlocks()) +
+                                 " blocks is longer than the disc's free space of " +
+                                 std::to_string(sectors) + " blocks."};
     }
 
     auto* data = new TrackSource{{},

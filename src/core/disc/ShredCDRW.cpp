@@ -157,7 +157,8 @@ std::unique_ptr<TestTrack> ShredCDRW::createTrack(const MediaFacts& media) {
     TestTrackProducer::setUpClass(random_);
     const TrackProperties properties = trackPropertiesFor(media.kind());
     if (properties.blockSize == 0) return nullptr;
-    const std::uint64_t blocks = media.freeBytes / properties.blockSize;
+    // As many blocks as the medium has sectors free, whatever a block holds.
+    const std::uint64_t blocks = media.freeBlocks();
     return TestTrack::make(
         std::make_unique<TestTrackProducer>(blocks, VerificationType::None, prefs_, random_), media.kind());
 }

@@ -36,8 +36,8 @@ struct Flow {
                    setting.prefs(), random, AccessRetry{std::chrono::milliseconds{0}, 40}};
 
     Flow() {
-        recorder.drives = {DriveEntry{kDrive, "HL-DT-ST", "GH24NSD1", true, cdrw(10 * 2352)}};
-        recorder.facts = cdrw(10 * 2352);
+        recorder.drives = {DriveEntry{kDrive, "HL-DT-ST", "GH24NSD1", true, cdrw(10 * 2048)}};
+        recorder.facts = cdrw(10 * 2048);
         view.answer = kDrive;
     }
     void run() {
@@ -166,7 +166,9 @@ TEST(ShredCDRW, RefusesWhatCannotBeHadOrRewrittenBeforeAnyErase) {
 
 TEST(ShredCDRW, TheTrackIsAsLongAsTheFreeSpaceAfterTheFirstErase) {
     Flow f;
-    f.recorder.facts = cdrw(300 * 2352 + 100);  // a partial block is not written
+    // Free space is counted in 2048-byte sectors; each takes one raw 2352-byte CD block, and a
+    // partial sector is not written.
+    f.recorder.facts = cdrw(300 * 2048 + 100);
     f.run();
     const Calls calls = f.recorder.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "burn 300x2352"), calls.end());
