@@ -319,8 +319,9 @@ Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progr
     burn_session* session = burn_session_create();
     burn_track* t = burn_track_create();
     burn_track_define_data(t, 0, 0, 1, props.form == BlockForm::Raw2352 ? BURN_AUDIO : BURN_MODE1);
+    // The track takes a reference of its own; ours is given back last, so the source's data
+    // outlives everything below.
     const bool sourced = burn_track_set_source(t, source) == BURN_SOURCE_OK;
-    burn_source_free(source);  // the track holds its own reference
     burn_session_add_track(session, t, BURN_POS_END);
     burn_disc_add_session(disc, session, BURN_POS_END);
 
@@ -350,10 +351,14 @@ Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progr
         std::lock_guard lock(data->mutex);
         data->producer = nullptr;
     }
-    burn_write_opts_free(opts);
-    burn_track_free(t);
-    burn_session_free(session);
-    burn_disc_free(disc);
+    if (written.ok() || written.error().code != ETIMEDOUT) {
+        burn_write_opts_free(opts);
+        burn_track_free(t);
+        burn_session_free(session);
+        burn_disc_free(disc);
+        burn_source_free(source);
+    }
+    // else libburn's writer may still use them: left to it rather than freed under its feet.
     burn_drive_re_assess(drive_, 0);
     takeMessages();
     return written;
