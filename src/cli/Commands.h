@@ -13,7 +13,7 @@ int runFreespace(const CommandLine& line, InterruptWatcher& interrupts);
 int runVolumes(const CommandLine& line);
 int runSettings(const CommandLine& line);
 int runLog(const CommandLine& line);
-int runDisc(const CommandLine& line);
+int runDisc(const CommandLine& line, InterruptWatcher& interrupts);
 
 // "korvane: <message>" and where to read more, on standard error; kExitUsage.
 int usageError(const std::string& message, Command command);

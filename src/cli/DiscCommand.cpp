@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -35,6 +36,11 @@ Without --drive, the drives are listed; when there is exactly one, it is used. T
 is libburn's: "/dev/sr0", or a pseudo-drive "stdio:PATH" (a block device or file, written
 from its first byte like a DVD-RAM; it cannot be erased, so its erases fail and the pattern
 track alone covers it).
+
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) before the first erase ends korvane at once. Once
+the drive is at work, neither an erase nor a burn can be stopped half-way: the step under
+way ends, and korvane stops before the next one (the disc stays in the drive). A second
+Ctrl-C stops at once.
 
 Before anything is erased korvane asks; the default answer is "No", and it is "No" when
 standard input is not a terminal.
@@ -90,7 +96,11 @@ public:
         chosen(address);
     }
 
+    // From the first step on, the drive is at work: an interrupt lets the step end first.
+    bool working() const { return working_.load(); }
+
     void stepStarted(DiscStep step) override {
+        working_ = true;
         if (err_.isTerminal())
             err_.status(stepTitle(step) + "…");
         else
@@ -140,6 +150,7 @@ private:
 
     const CommandLine& line_;
     TerminalOutput& err_;
+    std::atomic<bool> working_{false};
 };
 
 int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, TerminalOutput& err) {
@@ -149,6 +160,9 @@ int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, Termi
             err.line("korvane: Nothing was erased.");
             return kExitNotDone;
         case DiscFlowEnd::NotStarted:
+            return kExitNotDone;
+        case DiscFlowEnd::Stopped:
+            err.line("korvane: Stopped before the next step; the disc was left in the drive.");
             return kExitNotDone;
         case DiscFlowEnd::BurnFailed:
             err.line(
@@ -174,17 +188,31 @@ int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, Termi
 }  // namespace
 
 int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferences& prefs,
-                TerminalOutput& err) {
+                TerminalOutput& err, InterruptWatcher* interrupts) {
     ProcessRandom random;
     QueuedMainThread mainThread;
     TerminalDiscView view(line, err);
     ShredCDRW flow(recorder, view, mainThread, prefs, random);
+    if (interrupts) {
+        interrupts->setHandler([&](int signal, int count) {
+            // Before the drive is at work nothing has been touched: end at once, as a second
+            // interrupt always does (a drive stopped mid-write may stay locked until unplugged).
+            if (count > 1 || !view.working()) InterruptWatcher::dieOf(signal);
+            mainThread.post([&] {
+                err.line(
+                    "korvane: Interrupted: the step under way cannot be stopped half-way and ends "
+                    "first; Ctrl-C again stops at once.");
+                flow.stop();
+            });
+        });
+    }
     flow.buttonShred();
     mainThread.runUntil([&] { return view.ended.has_value(); });
+    if (interrupts) interrupts->setHandler({});
     return exitStatus(view, flow.lastRun(), err);
 }
 
-int runDisc(const CommandLine& line) {
+int runDisc(const CommandLine& line, InterruptWatcher& interrupts) {
     TerminalOutput err(STDERR_FILENO);
     SettingsFile settings;
     LibburnRecorder recorder;
@@ -192,7 +220,7 @@ int runDisc(const CommandLine& line) {
         err.line("korvane: The disc-recording library libburn could not be started.");
         return kExitNotDone;
     }
-    return runDiscFlow(line, recorder, settings.preferences(), err);
+    return runDiscFlow(line, recorder, settings.preferences(), err, &interrupts);
 }
 
 }  // namespace korvane::cli

@@ -48,8 +48,11 @@ int main(int argc, char* argv[]) {
             return runSettings(line);
         case Command::Log:
             return runLog(line);
-        case Command::Disc:
-            return runDisc(line);
+        case Command::Disc: {
+            std::signal(SIGPIPE, SIG_IGN);
+            InterruptWatcher interrupts;  // before libburn starts its threads
+            return runDisc(line, interrupts);
+        }
         case Command::None:
             break;
     }

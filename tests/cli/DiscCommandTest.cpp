@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +94,20 @@ TEST_F(DiscCommand, ErasesNothingUnlessTheQuestionIsAnsweredYes) {
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("No (standard input is not a terminal"), std::string::npos) << r.err;
+    EXPECT_EQ(loop.contents(), Bytes(kDevice, 0x11));
+}
+
+TEST_F(DiscCommand, CtrlCAtTheQuestionEndsAtOnceWithNothingTouched) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedLoopDevice loop(work.path(), kDevice);
+    ASSERT_TRUE(loop.attached());
+
+    KorvaneProcess korvane(home, {"disc", "--drive", "stdio:" + loop.device()}, Input::Terminal);
+    ASSERT_TRUE(korvane.waitForError("[y/N]"));
+    korvane.signal(SIGINT);
+    const Finished r = korvane.wait();
+
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
     EXPECT_EQ(loop.contents(), Bytes(kDevice, 0x11));
 }
 

@@ -25,6 +25,7 @@ enum class DiscFlowEnd {
     Cancelled,   // the user chose no drive: nothing was touched
     NotStarted,  // the drive could not be had or holds no rewritable disc: nothing was touched
     BurnFailed,  // stopped after the burn: no final erase, no eject
+    Stopped,     // stopped by the user between two steps: the drive let go, the disc left in
     Finished     // every step ran (each step's own outcome was shown as it ended)
 };
 

@@ -69,8 +69,18 @@ void ShredCDRW::queue(void (ShredCDRW::*step)()) {
     });
 }
 
+bool ShredCDRW::stoppedHere() {
+    if (!stopRequested_) return false;
+    offMain([this] {
+        recorder_.release(DiscRecorder::Eject::No);
+        return [this] { end(DiscFlowEnd::Stopped); };
+    });
+    return true;
+}
+
 void ShredCDRW::buttonShred() {
     if (state_ != State::Idle) return;
+    stopRequested_ = false;
     state_ = State::Scanning;
     offMain([this] {
         auto drives = recorder_.scanDrives();
@@ -123,6 +133,7 @@ void ShredCDRW::accessEnded(AccessResult access, MediaFacts media) {
         return;
     }
     record_.media = media;
+    if (stoppedHere()) return;
     if (!isRewritable(media.kind()) || media.status == DiscStatus::Empty) {
         recorder_.release(DiscRecorder::Eject::No);
         view_.report(mediaRefusal(address, media));
@@ -164,6 +175,7 @@ std::unique_ptr<TestTrack> ShredCDRW::createTrack(const MediaFacts& media) {
 }
 
 void ShredCDRW::startBurn() {
+    if (stoppedHere()) return;
     state_ = State::Burn;
     view_.stepStarted(DiscStep::Burn);
     offMain([this, progress = progressFor(DiscStep::Burn)] {
@@ -209,6 +221,7 @@ void ShredCDRW::finalErase() {
         });
         return;
     }
+    if (stoppedHere()) return;
     runErase(DiscStep::FinalErase);
 }
 

@@ -45,6 +45,9 @@ public:
     // The user's command. Ignored while a flow is under way.
     void buttonShred();
     bool running() const { return state_ != State::Idle; }
+    // Neither an erase nor a burn can be stopped half-way: the step under way ends, and the flow
+    // stops before the next one (the drive is let go without an eject).
+    void stop() { stopRequested_ = true; }
 
     // The layout of the burn: one pattern track as long as the medium's free space.
     std::unique_ptr<TestTrack> createTrack(const MediaFacts& media);
@@ -71,6 +74,8 @@ private:
     void finalErase();
     void finalEject();
     void end(DiscFlowEnd how);
+    // When a stop was asked for: lets the drive go and ends the flow; answers whether it did.
+    bool stoppedHere();
 
     // Runs `work` on the worker thread; the function it answers runs on the main thread.
     void offMain(std::function<std::function<void()>()> work);
@@ -88,6 +93,7 @@ private:
     State state_ = State::Idle;
     bool finalErase_ = false;  // mFinalErase: which erase has just ended
     bool burnError_ = false;   // mBurnError
+    bool stopRequested_ = false;
     Record record_;
     std::thread worker_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work runs only while we exist

@@ -90,7 +90,12 @@ public:
         choosers.push_back(drives);
         chosen(answer);
     }
-    void stepStarted(DiscStep step) override { shown.push_back("start " + stepTitle(step)); }
+    std::function<void(DiscStep)> onStepStarted;  // what the user does as a step begins
+
+    void stepStarted(DiscStep step) override {
+        shown.push_back("start " + stepTitle(step));
+        if (onStepStarted) onStepStarted(step);
+    }
     void stepProgress(DiscStep, double) override { ++progressReports; }
     void stepEnded(DiscStep step, const StepOutcome& outcome, std::function<void()> closed) override {
         shown.push_back("end " + stepTitle(step) + (outcome.failed ? " failed: " + outcome.message : ""));

@@ -181,6 +181,21 @@ TEST(ShredCDRW, TheTrackIsAsLongAsTheFreeSpaceAfterTheFirstErase) {
     EXPECT_NE(std::find(dvdCalls.begin(), dvdCalls.end(), "burn 4096x2048"), dvdCalls.end());
 }
 
+TEST(ShredCDRW, AStopEndsTheStepUnderWayAndGoesNoFurther) {
+    Flow f;
+    f.view.onStepStarted = [&](DiscStep step) {
+        if (step == DiscStep::FirstErase) f.flow.stop();
+    };
+    f.run();
+    EXPECT_EQ(f.recorder.calls(), (Calls{"scan", "acquire " + kDrive, "media", "erase", "release"}));
+    EXPECT_EQ(*f.view.ended, DiscFlowEnd::Stopped);
+
+    // The stop belongs to that run: the next runs through.
+    f.view.onStepStarted = nullptr;
+    f.run();
+    EXPECT_EQ(*f.view.ended, DiscFlowEnd::Finished);
+}
+
 TEST(ShredCDRW, ASecondStartShowsTheChooserAgainAndRunsAgain) {
     Flow f;
     f.run();
