@@ -181,6 +181,9 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
         if (!isMountPoint(path)) unlinkItem(path);
         if (!existsNoFollow(path)) return true;
     }
+    // What the front end says was left: the path as it is named now, and the system's reason.
+    run_.report.noteProblem(ShredProblem{path, run_.mRenameInProgress ? "name not shredded" : "not removed",
+                                         error.code, error.error});
     if (run_.mRenameInProgress) {
         engine_.showAlertOnMainThread(
             run_, EngineAlert{"Korvane",
