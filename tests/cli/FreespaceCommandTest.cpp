@@ -65,7 +65,7 @@ TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     p.signal(GetParam());
     const Finished r = p.wait(std::chrono::seconds(60));
 
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, GetParam()) << r.err;
     EXPECT_TRUE(folderEntries(fs.path()).empty()) << "no fill file or folder left";
     EXPECT_EQ(freeBytes(fs.path()), freeBefore);
     EXPECT_NE(r.err.find("cancelling the free-space fill"), std::string::npos) << r.err;
