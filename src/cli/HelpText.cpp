@@ -19,8 +19,11 @@ Options:
   -h, --help           show the help of korvane or of a command
       --version        show the version
 
-Exit status: 0 when everything asked was done, 1 when an item was refused, declined or
-failed, or left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
+Exit status: 0 when everything asked was done, 1 when something was refused, declined,
+failed or left undone (each such item is named with the reason), or output could not be
+written, 2 when the command line was wrong (nothing was done). Stopped by Ctrl-C, SIGTERM
+or SIGHUP, korvane finishes the item under way and then dies of that signal (the shell
+shows 130, 143 or 129), so that a script or a loop stops too.
 "korvane COMMAND --help" tells more about each command; see also korvane(1).
 )";
 
@@ -28,13 +31,21 @@ constexpr const char* kShred = R"(Usage: korvane shred [--yes] PATH...
 
 Shreds the items in one run, in order, as the windows' Shred List does: every file is
 overwritten in place with the passes of the settings, every name is replaced by random
-names, and the item is removed. A volume given by its mount point or its name (see
-"korvane volumes") has its free space shredded instead. Symbolic links are shredded as
-links: what they point to is never touched.
+names, and the item is removed. Symbolic links are shredded as links: what they point to is
+never touched. A path given twice is shredded once.
 
-The windows' questions are asked here, with their exact texts; press Enter for the default
-button. An item inside, named like or containing a Kestraven folder is refused, and the run
-stops there. Every path is checked first: if one does not exist, nothing is done.
+Every path is checked first, and nothing is done when one does not exist, ends in "." or
+"..", is "/", or is a volume (a mount point or a name that "korvane volumes" shows):
+"korvane freespace" shreds a volume's free space. The windows' questions are asked here,
+with their exact texts; press Enter for the default button. An item inside, named like or
+containing a Kestraven folder is refused, and the run stops there.
+
+At the end, every item that was not fully destroyed is named, with what was left and the
+system's reason. A file whose data has other names outside the paths given is not
+overwritten (that would destroy the other names' data): only its name is removed, and this
+is said. On a copy-on-write file system (btrfs, zfs, bcachefs, nilfs2) overwriting does not
+reach the old blocks: a warning says so, and the setting ConfirmSSD asks as for a
+solid-state disk.
 
 Options:
   -y, --yes   answer questions that offer "Yes" with "Yes to all" (or "Yes"); other
@@ -45,12 +56,13 @@ Without --yes, when standard input is not a terminal, every question takes its d
 button: the confirmation's default is "No", so nothing the settings ask to confirm is
 destroyed. The settings ConfirmFiles, ConfirmFolders and ConfirmSSD decide what is asked.
 
-Ctrl-C (SIGINT, also SIGTERM and SIGHUP) finishes the item under way and stops before the
-next; a free-space fill under way is cancelled and its files are removed. A second Ctrl-C
-stops at once.
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) finishes the item under way, stops before the
+next, names the items left, and then ends korvane by that signal (status 130, 143 or 129 in
+the shell). A second Ctrl-C stops at once and names the item that may be left partly
+overwritten and its holding folder.
 
-Exit status: 0 when every item was shredded, 1 when one was refused, declined or failed, or
-left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
+Exit status: 0 when every item was shredded, 1 when one was refused, declined or not fully
+destroyed, 2 when the command line was wrong (nothing was done).
 )";
 
 constexpr const char* kFreespace = R"(Usage: korvane freespace [--yes] VOLUME...
@@ -68,11 +80,11 @@ Options:
   -h, --help  show this help
 
 Ctrl-C (SIGINT, also SIGTERM and SIGHUP) cancels the fill as the windows' cancel button
-does: the fill files are removed before korvane ends. A second Ctrl-C stops at once and
-leaves them.
+does: the fill files are removed, and korvane then ends by that signal (status 130, 143 or
+129 in the shell). A second Ctrl-C stops at once and leaves them.
 
-Exit status: 0 when every volume was done, 1 when one was refused, declined or cancelled,
-2 when the command line was wrong (nothing was done).
+Exit status: 0 when every volume was done, 1 when one was refused, declined or not fully
+shredded, 2 when the command line was wrong (nothing was done).
 )";
 
 constexpr const char* kVolumes = R"(Usage: korvane volumes
