@@ -3,6 +3,7 @@
 // the shape is checked here; whether a path exists or a setting's value is valid is the
 // command's business.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ struct CommandLine {
     bool version = false;  // --version, without a command
     bool yes = false;      // --yes: shred, freespace
     bool reset = false;    // --reset: settings
+    bool quiet = false;    // --quiet: shred, freespace
+    bool verbose = false;  // --verbose: shred, freespace
+    bool dryRun = false;   // --dry-run: shred, freespace
+    bool json = false;     // --json: volumes
+    // --set KEY=VALUE and --passes N (shred, freespace): settings for this run only, in the
+    // order given; checked by the command.
+    std::vector<std::string> sets;
+    std::optional<std::string> passes;
     std::vector<std::string> operands;
 };
 

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "cli/CommandLine.h"
+#include "cli/ProgressText.h"
 #include "cli/RunOutcome.h"
 #include "engine/ItemDriver.h"
 #include "platform/Paths.h"
@@ -81,10 +83,14 @@ void ItemRun::onFill(bool running) {
 }
 
 void ItemRun::onItemBegins() {
-    // Told on the run thread as the driver starts on its list's first entry.
+    // Told on the run thread as the driver starts on its list's first entry (twice an item).
     if (!list_ || list_->empty()) return;
-    std::lock_guard lock(currentMutex_);
-    current_ = list_->front();
+    {
+        std::lock_guard lock(currentMutex_);
+        if (current_ == list_->front()) return;
+        current_ = list_->front();
+    }
+    if (verbose_) session_.err().line("korvane: shredding " + list_->front());
 }
 
 void ItemRun::sayWhatIsLeftHalfway() {
@@ -109,9 +115,18 @@ void ItemRun::sayWhatIsLeftHalfway() {
 }
 
 int ItemRun::run(std::vector<std::string> list) {
+    if (verbose_) {
+        NotificationCenter& center = session_.notifications();
+        logObserver_ = ObserverRegistration(
+            center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
+                if (n.object) session_.err().line("korvane: " + *n.object);
+            }));
+    }
+    const auto started = std::chrono::steady_clock::now();
     list_ = &list;
     const RunReport report = session_.engine().shredDroppedFile(list);
     list_ = nullptr;
+    logObserver_ = ObserverRegistration();
     session_.progress().finish();
     // A run that stopped at a busy free-space fill leaves its log open: the windows close it
     // when they quit, and so does the process here. A log that is closed drops both.
@@ -132,6 +147,21 @@ int ItemRun::run(std::vector<std::string> list) {
             session_.err().line("korvane: free-space shredding was cancelled: the free space was not all overwritten");
             done = false;
         }
+    }
+    if (summary_) {
+        std::size_t destroyed = 0;
+        std::int64_t bytes = 0;
+        for (const EntryReport& e : report.entries) {
+            if (e.result != EntryResult::Destroyed) continue;
+            ++destroyed;
+            if (const auto size = sizes_.find(e.entry); size != sizes_.end()) bytes += size->second;
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        const std::size_t failed = report.entries.size() - destroyed;
+        session_.err().line("korvane: " + std::to_string(destroyed) + " of " + std::to_string(report.entries.size()) +
+                            (report.entries.size() == 1 ? " item" : " items") + " destroyed" +
+                            (bytes > 0 ? " (" + sizeText(bytes) + ")" : std::string()) + " in " + durationText(took) +
+                            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
     }
     return done ? kExitDone : kExitNotDone;
 }

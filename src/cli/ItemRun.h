@@ -9,6 +9,7 @@
 // interrupt ends the process at once.
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,14 @@ public:
 
     // Entries that are single files whose data has more names outside what the user chose.
     void setNamesOutside(std::map<std::string, int> namesOutside) { namesOutside_ = std::move(namesOutside); }
+    // --verbose: each item as it begins and each line the engine logs, as it happens.
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    // A line at the end: how many entries were destroyed of how many, their bytes (entries
+    // found in sizes), the time taken, and the failures.
+    void setSummary(bool summary, std::map<std::string, std::int64_t> sizes = {}) {
+        summary_ = summary;
+        sizes_ = std::move(sizes);
+    }
 
     // Runs the driver over list (at least one entry) on this thread and says on standard error
     // what was not fully destroyed and why; kExitDone when every entry was destroyed (a volume's
@@ -45,6 +54,10 @@ private:
     CliSession& session_;
     InterruptWatcher& interrupts_;
     std::map<std::string, int> namesOutside_;
+    bool verbose_ = false;
+    bool summary_ = false;
+    std::map<std::string, std::int64_t> sizes_;
+    ObserverRegistration logObserver_;
     std::mutex fillMutex_;
     bool fillCancelled_ = false;  // a fill was cut short: that volume was not done
     bool stopRequested_ = false;  // under fillMutex_

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,6 +14,8 @@
 #include "cli/Commands.h"
 #include "cli/ItemPaths.h"
 #include "cli/ItemRun.h"
+#include "cli/ItemSizes.h"
+#include "cli/RunSettings.h"
 #include "freespace/CopyOnWrite.h"
 #include "platform/Paths.h"
 
@@ -59,8 +62,9 @@ std::map<std::string, int> namesOutside(const std::vector<std::string>& items) {
 }  // namespace
 
 int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
-    CliSession session(
-        SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
+    CliSession session(runSessionOptions(line.yes, line.quiet, line.verbose, interrupts.wakeFd()));
+    if (const Status set = applyRunSettings(line.sets, line.passes, session.preferences()); !set)
+        return usageError(set.error().message, Command::Shred);
 
     // Every operand is checked before anything is touched: a command line that is partly wrong
     // may not be what its writer thinks it is, and a shredder must not guess.
@@ -90,6 +94,18 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         if (std::find(list.begin(), list.end(), *path) == list.end()) list.push_back(*path);
     }
 
+    const auto outside = namesOutside(list);
+    if (line.dryRun) {
+        // What would be shredded, touching nothing: each item with what it holds.
+        for (const std::string& item : list) {
+            std::string text = item + ": " + itemSizeText(sizeOfItem(item));
+            if (const auto more = outside.find(item); more != outside.end())
+                text += " (its data has more names outside what you chose: only this name would be removed)";
+            std::printf("%s\n", text.c_str());
+        }
+        return kExitDone;
+    }
+
     for (const std::string& item : list) {
         if (const auto fs = copyOnWriteFileSystemOf(item)) {
             session.err().line("korvane: warning: " + item + " is on a copy-on-write file system (" + *fs +
@@ -98,7 +114,14 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         }
     }
     ItemRun run(session, interrupts);
-    run.setNamesOutside(namesOutside(list));
+    run.setNamesOutside(outside);
+    run.setVerbose(line.verbose);
+    // The summary is for people: on a terminal, or when asked for with --verbose.
+    if (!line.quiet && (line.verbose || session.err().isTerminal())) {
+        std::map<std::string, std::int64_t> sizes;
+        for (const std::string& item : list) sizes[item] = sizeOfItem(item).bytes;
+        run.setSummary(true, std::move(sizes));
+    }
     return run.run(std::move(list));
 }
 

@@ -36,7 +36,10 @@ void TerminalProgress::finish() { out_.clearStatus(); }
 void TerminalProgress::show(bool labelChanged) {
     // Between the steps of an item the windows show an empty label and zero figures: nothing
     // worth a line.
-    if (label_.empty()) return;
+    if (label_.empty() || quiet_) return;
+    // Off a terminal the verbose line stands for the label's first progress line.
+    const bool toldAsLine = verbose_ && labelChanged;
+    if (toldAsLine) out_.line("korvane: " + label_);
     const auto now = now_();
     const bool terminal = out_.isTerminal();
     const auto interval = terminal ? std::chrono::duration_cast<Clock::duration>(kTerminalInterval)
@@ -56,6 +59,7 @@ void TerminalProgress::show(bool labelChanged) {
     if (line == lastLine_) return;
     lastShown_ = now;
     lastLine_ = line;
+    if (toldAsLine && !terminal) return;
     if (terminal) {
         out_.status(line);
     } else {

@@ -37,6 +37,11 @@ public:
     // Clears the status line at the end of a run.
     void finish();
 
+    // --quiet: nothing is shown. --verbose: every new label (each step of an item, each file
+    // as it is overwritten, under the name it has then) is also written as a line of its own.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+
 private:
     void show(bool labelChanged);
 
@@ -51,6 +56,8 @@ private:
     TimeLeft timeLeft_;
     std::optional<Clock::time_point> lastShown_;
     std::string lastLine_;
+    bool quiet_ = false;
+    bool verbose_ = false;
 };
 
 }  // namespace korvane::cli
