@@ -9,10 +9,10 @@
 
 #include "cli/CliVolumeDirectory.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/TerminalOutput.h"
 #include "freespace/FreeSpaceShredder.h"
 #include "freespace/SolidStateDisk.h"
-#include "log/Utf8Text.h"
 
 namespace korvane::cli {
 namespace {
@@ -45,28 +45,6 @@ void printTable(std::vector<std::vector<std::string>> rows) {
     }
 }
 
-
-// A JSON string: names are any bytes, JSON text is Unicode. Ill-formed UTF-8 is mended with
-// U+FFFD, and control characters are escaped.
-std::string jsonString(const std::string& raw) {
-    std::string text;
-    appendMendedUtf8(text, raw);
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 struct VolumeFacts {
     const OfferedVolume& volume;
