@@ -27,7 +27,7 @@ shows 130, 143 or 129), so that a script or a loop stops too.
 "korvane COMMAND --help" tells more about each command; see also korvane(1).
 )";
 
-constexpr const char* kShred = R"(Usage: korvane shred [--yes] PATH...
+constexpr const char* kShred = R"(Usage: korvane shred [OPTIONS] PATH...
 
 Shreds the items in one run, in order, as the windows' Shred List does: every file is
 overwritten in place with the passes of the settings, every name is replaced by random
@@ -48,9 +48,16 @@ reach the old blocks: a warning says so, and the setting ConfirmSSD asks as for 
 solid-state disk.
 
 Options:
-  -y, --yes   answer questions that offer "Yes" with "Yes to all" (or "Yes"); other
-              questions take their default
-  -h, --help  show this help
+  -y, --yes            answer questions that offer "Yes" with "Yes to all" (or "Yes");
+                       other questions take their default
+  -n, --dry-run        say what would be shredded, with sizes, and touch nothing
+  -q, --quiet          no progress, and no questions shown when --yes answers them
+  -v, --verbose        each item, each step and each file as it is overwritten, and a
+                       summary at the end (also shown on a terminal)
+      --passes N       overwrite with N passes (1 to 10, 15, 20, 25, 30 or 35), this run only
+      --set KEY=VALUE  a setting for this run only (see "korvane settings"); repeatable.
+                       Neither changes the settings file.
+  -h, --help           show this help
 
 Without --yes, when standard input is not a terminal, every question takes its default
 button: the confirmation's default is "No", so nothing the settings ask to confirm is
@@ -65,19 +72,25 @@ Exit status: 0 when every item was shredded, 1 when one was refused, declined or
 destroyed, 2 when the command line was wrong (nothing was done).
 )";
 
-constexpr const char* kFreespace = R"(Usage: korvane freespace [--yes] VOLUME...
+constexpr const char* kFreespace = R"(Usage: korvane freespace [OPTIONS] VOLUME...
 
 Shreds the free space of each volume, in order: the volume is filled with files written
 with the passes of the settings, which are then deleted. A volume is named by its mount
-point or by its name as "korvane volumes" shows it; a mounted file system that the list
-leaves out (a tmpfs, say) may be named by its mount point.
+point or by its name as "korvane volumes" shows it (a name that two volumes share must be
+given as a mount point); a mounted file system that the list leaves out (a tmpfs, say) may
+be named by its mount point.
 
 The fill folder "Korvane X FreeSpace" is made in the volume's root when it can be written,
 else in a folder of yours on the volume. The setting ConfirmFreespace decides whether to ask.
 
 Options:
-  -y, --yes   answer the confirmation "Yes"
-  -h, --help  show this help
+  -y, --yes            answer the confirmation "Yes"
+  -n, --dry-run        say how much free space would be filled, and touch nothing
+  -q, --quiet          no progress, and no question shown when --yes answers it
+  -v, --verbose        each step as it happens, and a summary at the end
+      --passes N       overwrite with N passes, this run only
+      --set KEY=VALUE  a setting for this run only; repeatable
+  -h, --help           show this help
 
 Ctrl-C (SIGINT, also SIGTERM and SIGHUP) cancels the fill as the windows' cancel button
 does: the fill files are removed, and korvane then ends by that signal (status 130, 143 or
@@ -87,7 +100,7 @@ Exit status: 0 when every volume was done, 1 when one was refused, declined or n
 shredded, 2 when the command line was wrong (nothing was done).
 )";
 
-constexpr const char* kVolumes = R"(Usage: korvane volumes
+constexpr const char* kVolumes = R"(Usage: korvane volumes [--json]
 
 Lists the volumes whose free space can be shredded, as the windows' volume menu offers
 them: name, mount point, free-space path (where the fill folder is made), file-system type,
@@ -95,6 +108,8 @@ free bytes (what an ordinary user can fill), and whether the disk is removable a
 solid-state.
 
 Options:
+      --json  one JSON array of objects (name, mountPoint, freeSpacePath, type,
+              freeBytes, removable, solidState) for scripts
   -h, --help  show this help
 )";
 
@@ -124,10 +139,11 @@ settings when they start and write them when they quit.
 
 constexpr const char* kLog = R"(Usage: korvane log
 
-Prints the activity log: the lines of the last run that was recorded, as the windows'
-log window shows them (the file $XDG_STATE_HOME/Korvane X/Korvane X Log.txt, by default
-under ~/.local/state, with CR LF line ends). The setting ActivityLog decides whether runs
-are recorded.
+Prints the activity log on standard output: the lines of the last run that was recorded,
+as the windows' log window shows them, with LF line ends (the file $XDG_STATE_HOME/Korvane
+X/Korvane X Log.txt, by default under ~/.local/state, keeps CR LF). The setting ActivityLog
+decides whether runs are recorded. When there is no log, standard output stays empty and
+standard error says why; the status is 1 when logging is off.
 
 Options:
   -h, --help  show this help
