@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressText.h"
 #include "cli/RunOutcome.h"
+#include "cli/ShellQuote.h"
 #include "engine/ItemDriver.h"
 #include "platform/Paths.h"
 
@@ -90,7 +91,7 @@ void ItemRun::onItemBegins() {
         if (current_ == list_->front()) return;
         current_ = list_->front();
     }
-    if (verbose_) session_.err().line("korvane: shredding " + list_->front());
+    if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(list_->front()));
 }
 
 void ItemRun::sayWhatIsLeftHalfway() {
@@ -101,17 +102,17 @@ void ItemRun::sayWhatIsLeftHalfway() {
     }
     if (item.empty()) {
         if (const auto fill = session_.engine().freeSpaceFile())
-            session_.err().line("korvane: the free-space fill folder is left: " + *fill);
+            session_.err().line("korvane: the free-space fill folder is left: " + shellQuoted(*fill));
         return;
     }
-    session_.err().line("korvane: " + item + " may be left partly overwritten");
+    session_.err().line("korvane: " + shellQuoted(item) + " may be left partly overwritten");
     // The item may lie in a holding folder beside where it was, under its name or a random one.
     const std::string parent = parentPath(item);
     std::vector<std::string> holding;
     for (const std::string& name : folderEntries(parent))
         if (name.rfind(kHoldingFolderPrefix, 0) == 0) holding.push_back(appendPath(parent, name));
     for (const std::string& folder : holding)
-        session_.err().line("korvane: a holding folder is left: " + folder);
+        session_.err().line("korvane: a holding folder is left: " + shellQuoted(folder));
 }
 
 int ItemRun::run(std::vector<std::string> list) {

@@ -1,5 +1,6 @@
 #include "cli/RunOutcome.h"
 
+#include "cli/ShellQuote.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {
@@ -19,7 +20,7 @@ std::string whereItIsNow(const std::string& path, const EntryReport& e) {
 }
 
 std::string problemLine(const ShredProblem& p, const EntryReport& e) {
-    std::string line = "  " + whereItIsNow(p.path, e) + ": " + p.what;
+    std::string line = "  " + shellQuoted(whereItIsNow(p.path, e)) + ": " + p.what;
     if (!p.reason.empty()) line += ": " + p.reason;
     return line;
 }
@@ -30,17 +31,18 @@ std::string moreNames(int count) {
 
 // The heading of an entry that was not (fully) destroyed, or "" for one that was.
 std::string heading(const EntryReport& e, bool interrupted) {
+    const std::string entry = shellQuoted(e.entry);
     const std::string what = e.volume ? "free space not shredded" : "not shredded";
     switch (e.result) {
     case EntryResult::Destroyed: return {};
     case EntryResult::Incomplete:
-        return (e.volume ? "free space not fully shredded: " : "not fully destroyed: ") + e.entry;
-    case EntryResult::NotShredded: return what + ": " + e.entry;
-    case EntryResult::Declined: return what + " (answered No): " + e.entry;
+        return (e.volume ? "free space not fully shredded: " : "not fully destroyed: ") + entry;
+    case EntryResult::NotShredded: return what + ": " + entry;
+    case EntryResult::Declined: return what + " (answered No): " + entry;
     case EntryResult::NotReached:
-        return what + (interrupted ? " (interrupted): " : " (the run stopped before it): ") + e.entry;
+        return what + (interrupted ? " (interrupted): " : " (the run stopped before it): ") + entry;
     }
-    return what + ": " + e.entry;
+    return what + ": " + entry;
 }
 
 }  // namespace
@@ -53,9 +55,9 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             !e.volume && (e.result == EntryResult::Destroyed || e.result == EntryResult::Incomplete);
         if (head.empty() && !e.volume && facts.stillThere && facts.stillThere(e.entry)) {
             // The engine thought it done, yet something is at the entry's path: never say destroyed.
-            head = "not fully destroyed: " + e.entry;
+            head = "not fully destroyed: " + shellQuoted(e.entry);
             out.lines.push_back(head);
-            out.lines.push_back("  " + e.entry + ": still there after the run");
+            out.lines.push_back("  " + shellQuoted(e.entry) + ": still there after the run");
             out.everythingDestroyed = false;
             continue;
         }
@@ -68,7 +70,7 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             const auto outside = facts.namesOutside.find(e.entry);
             if (outside != facts.namesOutside.end() && outside->second > 0 &&
                 !(facts.stillThere && facts.stillThere(e.entry))) {
-                out.lines.push_back(e.entry + ": not overwritten: its data has " + moreNames(outside->second) +
+                out.lines.push_back(shellQuoted(e.entry) + ": not overwritten: its data has " + moreNames(outside->second) +
                                     " outside what you chose; only this name was removed");
                 out.everythingDestroyed = false;
             }

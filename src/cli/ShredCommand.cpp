@@ -16,6 +16,7 @@
 #include "cli/ItemRun.h"
 #include "cli/ItemSizes.h"
 #include "cli/RunSettings.h"
+#include "cli/ShellQuote.h"
 #include "freespace/CopyOnWrite.h"
 #include "platform/Paths.h"
 
@@ -98,7 +99,7 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
     if (line.dryRun) {
         // What would be shredded, touching nothing: each item with what it holds.
         for (const std::string& item : list) {
-            std::string text = item + ": " + itemSizeText(sizeOfItem(item));
+            std::string text = shellQuoted(item) + ": " + itemSizeText(sizeOfItem(item));
             if (const auto more = outside.find(item); more != outside.end())
                 text += " (its data has more names outside what you chose: only this name would be removed)";
             std::printf("%s\n", text.c_str());
@@ -108,7 +109,7 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
 
     for (const std::string& item : list) {
         if (const auto fs = copyOnWriteFileSystemOf(item)) {
-            session.err().line("korvane: warning: " + item + " is on a copy-on-write file system (" + *fs +
+            session.err().line("korvane: warning: " + shellQuoted(item) + " is on a copy-on-write file system (" + *fs +
                                "): overwriting it in place does not reach the blocks that held its data; "
                                "shred the volume's free space after it");
         }

@@ -190,7 +190,7 @@ TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
     EXPECT_EQ(r.signal, SIGINT) << r.err;
     EXPECT_NE(r.err.find("korvane: " + fs.path() + "/big.bin may be left partly overwritten"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("korvane: a holding folder is left: " + fs.path() + "/Korvane X Items ("),
+    EXPECT_NE(r.err.find("korvane: a holding folder is left: '" + fs.path() + "/Korvane X Items ("),
               std::string::npos)
         << r.err;
 }

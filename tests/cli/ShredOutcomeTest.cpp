@@ -53,6 +53,17 @@ TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
     EXPECT_EQ(occurrences(r.err, "Checking for Kestraven"), 1u) << r.err;
 }
 
+// A name with a line end in it is said as the shell would quote it: one line, pasteable.
+TEST_F(ShredOutcome, OddNamesAreQuotedAsTheShellQuotesThem) {
+    ASSERT_TRUE(setSetting(home, "ConfirmFiles", "yes"));
+    writeFile(work / "two\nlines.txt", "1");
+    const Finished r = runKorvane(home, {"shred", work / "two\nlines.txt"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("korvane: not shredded (answered No): '" + work / "two'$'\\n''lines.txt'\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // Data still named elsewhere is not overwritten (that would destroy a file the user did not
 // choose); the run says so and fails. Given by all its names, the data goes with the last one.
 TEST_F(ShredOutcome, AHardLinkedFileSaysItsDataSurvivesElsewhere) {
@@ -202,7 +213,7 @@ TEST_P(OutputThatDidNotArrive, IsAWriteErrorWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(Commands, OutputThatDidNotArrive,
                          ::testing::Values(OutputCase{{"volumes"}, Input::NullWithOutputFull},
                                            OutputCase{{"settings"}, Input::NullWithOutputFull},
-                                           OutputCase{{"log"}, Input::NullWithOutputFull},
+                                           OutputCase{{"--version"}, Input::NullWithOutputFull},
                                            OutputCase{{"--help"}, Input::NullWithOutputFull},
                                            OutputCase{{"volumes"}, Input::NullWithOutputClosed},
                                            OutputCase{{"settings", "ActivityLog"}, Input::NullWithOutputClosed}));
