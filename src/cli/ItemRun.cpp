@@ -45,6 +45,7 @@ ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
         center, center.addObserver(kFreespaceNotification, [this](const Notification& n) {
             // A volume's treatment begins: no item of the user's is under way.
             if (!n.object) return;
+            session_.progress().clearItem();
             std::lock_guard lock(currentMutex_);
             current_.clear();
         }));
@@ -86,11 +87,16 @@ void ItemRun::onFill(bool running) {
 void ItemRun::onItemBegins() {
     // Told on the run thread as the driver starts on its list's first entry (twice an item).
     if (!list_ || list_->empty()) return;
+    const std::string entry = list_->front();
     {
         std::lock_guard lock(currentMutex_);
-        if (current_ == list_->front()) return;
-        current_ = list_->front();
+        if (current_ == entry) return;
+        current_ = entry;
     }
+    const auto shown = shown_.find(entry);
+    const auto size = itemSizes_.find(entry);
+    session_.progress().setItem(shown != shown_.end() ? shown->second : entry,
+                                size != itemSizes_.end() ? std::optional<std::int64_t>(size->second) : std::nullopt);
     if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(list_->front()));
 }
 

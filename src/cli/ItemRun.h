@@ -30,6 +30,9 @@ public:
 
     // Entries that are single files whose data has more names outside what the user chose.
     void setNamesOutside(std::map<std::string, int> namesOutside) { namesOutside_ = std::move(namesOutside); }
+    // How the user named each entry, and the sizes the progress line shows for them.
+    void setShownNames(std::map<std::string, std::string> shown) { shown_ = std::move(shown); }
+    void setItemSizes(std::map<std::string, std::int64_t> sizes) { itemSizes_ = std::move(sizes); }
     // --verbose: each item as it begins and each line the engine logs, as it happens.
     void setVerbose(bool verbose) { verbose_ = verbose; }
     // A line at the end: how many entries were destroyed of how many, their bytes (entries
@@ -55,6 +58,8 @@ private:
     InterruptWatcher& interrupts_;
     std::map<std::string, int> namesOutside_;
     bool verbose_ = false;
+    std::map<std::string, std::string> shown_;
+    std::map<std::string, std::int64_t> itemSizes_;
     bool summary_ = false;
     std::map<std::string, std::int64_t> sizes_;
     ObserverRegistration logObserver_;

@@ -71,6 +71,7 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
     // may not be what its writer thinks it is, and a shredder must not guess.
     const std::string cwd = workingFolder();
     std::vector<std::string> list;
+    std::map<std::string, std::string> shown;  // each item as the user named it
     for (const std::string& operand : line.operands) {
         if (const std::string refusal = refusalOf(operand); !refusal.empty())
             return usageError(refusal, Command::Shred);
@@ -92,7 +93,10 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         if (isMountPoint(*path) || volumes.directory().indexOfFreespacePath(*path))
             return usageError(volumeRefusal(operand), Command::Shred);
         // The same item twice would be destroyed once and then reported missing.
-        if (std::find(list.begin(), list.end(), *path) == list.end()) list.push_back(*path);
+        if (std::find(list.begin(), list.end(), *path) == list.end()) {
+            list.push_back(*path);
+            shown[*path] = operand;
+        }
     }
 
     const auto outside = namesOutside(list);
@@ -117,12 +121,12 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
     ItemRun run(session, interrupts);
     run.setNamesOutside(outside);
     run.setVerbose(line.verbose);
+    run.setShownNames(std::move(shown));
+    std::map<std::string, std::int64_t> sizes;
+    for (const std::string& item : list) sizes[item] = sizeOfItem(item).bytes;
+    run.setItemSizes(sizes);
     // The summary is for people: on a terminal, or when asked for with --verbose.
-    if (!line.quiet && (line.verbose || session.err().isTerminal())) {
-        std::map<std::string, std::int64_t> sizes;
-        for (const std::string& item : list) sizes[item] = sizeOfItem(item).bytes;
-        run.setSummary(true, std::move(sizes));
-    }
+    run.setSummary(!line.quiet && (line.verbose || session.err().isTerminal()), std::move(sizes));
     return run.run(std::move(list));
 }
 
