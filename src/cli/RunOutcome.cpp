@@ -1,6 +1,7 @@
 #include "cli/RunOutcome.h"
 
 #include "cli/ShellQuote.h"
+#include "freespace/FreeSpaceShredder.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {
@@ -62,8 +63,19 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             continue;
         }
         if (!head.empty()) {
-            out.lines.push_back(head);
-            for (const ShredProblem& p : e.problems) out.lines.push_back(problemLine(p, e));
+            // The reserve a fill could not reach has a sentence of its own that names the volume.
+            std::vector<std::string> details;
+            for (const ShredProblem& p : e.problems) {
+                if (p.what == kReserveNotOverwritten) {
+                    out.lines.push_back(p.reason);
+                } else {
+                    details.push_back(problemLine(p, e));
+                }
+            }
+            if (!details.empty() || e.result != EntryResult::Incomplete || e.problems.empty()) {
+                out.lines.push_back(head);
+                out.lines.insert(out.lines.end(), details.begin(), details.end());
+            }
             out.everythingDestroyed = false;
         }
         if (nameRemoved) {
