@@ -95,8 +95,11 @@ void ItemRun::onItemBegins() {
     }
     const auto shown = shown_.find(entry);
     const auto size = itemSizes_.find(entry);
-    session_.progress().setItem(shown != shown_.end() ? shown->second : entry,
-                                size != itemSizes_.end() ? std::optional<std::int64_t>(size->second) : std::nullopt);
+    const auto expected = expected_.find(entry);
+    session_.progress().setItem(
+        shown != shown_.end() ? shown->second : entry,
+        size != itemSizes_.end() ? std::optional<std::int64_t>(size->second) : std::nullopt,
+        expected != expected_.end() ? std::optional<std::int64_t>(expected->second) : std::nullopt);
     if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(list_->front()));
 }
 

@@ -33,6 +33,8 @@ public:
     // How the user named each entry, and the sizes the progress line shows for them.
     void setShownNames(std::map<std::string, std::string> shown) { shown_ = std::move(shown); }
     void setItemSizes(std::map<std::string, std::int64_t> sizes) { itemSizes_ = std::move(sizes); }
+    // The bytes each entry will take to write, where the pass count tells them.
+    void setExpectedBytes(std::map<std::string, std::int64_t> expected) { expected_ = std::move(expected); }
     // --verbose: each item as it begins and each line the engine logs, as it happens.
     void setVerbose(bool verbose) { verbose_ = verbose; }
     // A line at the end: how many entries were destroyed of how many, their bytes (entries
@@ -60,6 +62,7 @@ private:
     bool verbose_ = false;
     std::map<std::string, std::string> shown_;
     std::map<std::string, std::int64_t> itemSizes_;
+    std::map<std::string, std::int64_t> expected_;
     bool summary_ = false;
     std::map<std::string, std::int64_t> sizes_;
     ObserverRegistration logObserver_;

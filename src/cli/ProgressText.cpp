@@ -70,7 +70,7 @@ std::optional<std::chrono::seconds> TimeLeft::estimate(std::int64_t done, std::i
 }
 
 std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate) {
-    std::string figures = sizeText(written) + " written";
+    std::string figures = sizeText(written) + " overwritten";
     if (itemSize) figures += "  item " + sizeText(*itemSize);
     if (rate && *rate > 0) figures += "  " + sizeText(static_cast<std::int64_t>(*rate)) + "/s";
     return figures;

@@ -38,8 +38,9 @@ private:
     bool hasRate_ = false;
 };
 
-// "name  12.3 MiB written  item 300 MiB  45.0 MiB/s": an item of the user's, with the bytes
-// written for it so far (every pass of every overwrite), its own size, and the speed once known.
+// "12.3 MiB overwritten  item 300 MiB  45.0 MiB/s": the figures of an item of the user's: the
+// bytes overwritten for it so far (each chunk once per overwrite, whatever its passes; a file is
+// overwritten two or three times), its own size, and the speed once known.
 std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate);
 
 // name and figures in width columns: the name is shortened in its middle ("long…name"), the

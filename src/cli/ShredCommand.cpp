@@ -123,8 +123,14 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
     run.setVerbose(line.verbose);
     run.setShownNames(std::move(shown));
     std::map<std::string, std::int64_t> sizes;
-    for (const std::string& item : list) sizes[item] = sizeOfItem(item).bytes;
+    std::map<std::string, std::int64_t> expected;
+    for (const std::string& item : list) {
+        const ItemSize size = sizeOfItem(item);
+        sizes[item] = size.bytes;
+        expected[item] = expectedBytesOverwritten(size, isRealDirectory(item));
+    }
     run.setItemSizes(sizes);
+    run.setExpectedBytes(std::move(expected));
     // The summary is for people: on a terminal, or when asked for with --verbose.
     run.setSummary(!line.quiet && (line.verbose || session.err().isTerminal()), std::move(sizes));
     return run.run(std::move(list));

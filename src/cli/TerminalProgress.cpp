@@ -37,9 +37,11 @@ void TerminalProgress::setCancelFreespaceEnabled(bool enabled) {
 
 void TerminalProgress::finish() { out_.clearStatus(); }
 
-void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size) {
+void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size,
+                               std::optional<std::int64_t> expected) {
     item_ = std::move(shown);
     itemSize_ = size;
+    itemExpected_ = expected;
     itemStart_ = runDone_;
     itemRate_ = TimeLeft();
     lastLine_.clear();
@@ -48,6 +50,7 @@ void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> si
 void TerminalProgress::clearItem() {
     item_.reset();
     itemSize_.reset();
+    itemExpected_.reset();
 }
 
 void TerminalProgress::show(bool labelChanged) {
@@ -71,11 +74,15 @@ void TerminalProgress::show(bool labelChanged) {
         // size and what has been written for it read right.
         const std::int64_t written = done && *done > itemStart_ ? *done - itemStart_ : 0;
         itemRate_.sample(now, written);
+        const auto left = itemExpected_ ? itemRate_.estimate(written, *itemExpected_) : std::nullopt;
         std::string figures = itemFigures(written, itemSize_, itemRate_.rate());
+        if (left) figures += "  " + durationText(*left) + " left";
         // On a narrow terminal the speed goes first, so that the name keeps a few characters.
         constexpr std::size_t kNameRoom = 10;
-        if (terminal && figures.size() + 2 + kNameRoom > out_.statusWidth())
+        if (terminal && figures.size() + 2 + kNameRoom > out_.statusWidth()) {
             figures = itemFigures(written, itemSize_, std::nullopt);
+            if (left) figures += "  " + durationText(*left) + " left";
+        }
         const std::string itemLine =
             terminal ? fitNameAndFigures(*item_, figures, out_.statusWidth()) : *item_ + "  " + figures;
         if (itemLine == lastLine_) return;
