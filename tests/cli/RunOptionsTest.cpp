@@ -91,14 +91,14 @@ TEST_F(RunOptions, VerboseNamesEachItemAndEndsWithASummary) {
 TEST_F(RunOptions, AVolumeNameThatTwoVolumesShareIsAmbiguous) {
     KORVANE_REQUIRE_ROOT();
     TempDir other;
-    ScopedExt4Volume first(work.path(), 16 << 20);
-    ScopedExt4Volume second(other.path(), 16 << 20);
+    ScopedExt4Volume first(work.path(), 16 << 20, "mkfs.ext4 -q -F", "twin");
+    ScopedExt4Volume second(other.path(), 16 << 20, "mkfs.ext4 -q -F", "twin");
     if (!first.mounted() || !second.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
 
-    const Finished r = runKorvane(home, {"freespace", "--yes", "volume"});
+    const Finished r = runKorvane(home, {"freespace", "--yes", "twin"});
 
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("'volume' is the name of 2 volumes; give the mount point of the one you mean:"),
+    EXPECT_NE(r.err.find("'twin' is the name of 2 volumes; give the mount point of the one you mean:"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("\n  " + first.path()), std::string::npos) << r.err;
