@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libburn-dev libburn4
-  coreutils util-linux mount e2fsprogs
+  coreutils util-linux mount e2fsprogs btrfs-progs
   dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream
   python3-gi python3-nautilus

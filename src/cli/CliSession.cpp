@@ -30,6 +30,10 @@ CliSession::CliSession(SessionOptions options)
                                  // shredded file, with the current passes and no progress.
                                  [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
     ::openlog("korvane", LOG_PID, LOG_USER);
+    progress_.setQuiet(options.quiet);
+    progress_.setVerbose(options.verbose);
+    alerts_.setQuiet(options.quiet);
+    logger_.setWriteFailureObserver([this](const std::string& failure) { err_.line("korvane: " + failure); });
     engine_.setSandboxed(appIsSandboxed());
     engine_.setSolidStateTest([](const std::string& path) {
         return pathIsOnSolidStateDisk(path.c_str(), SystemRoots{}, journalLine);

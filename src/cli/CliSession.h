@@ -23,7 +23,14 @@ namespace korvane::cli {
 struct SessionOptions {
     AnswerMode answers = AnswerMode::Ask;
     int interruptFd = -1;  // InterruptWatcher::wakeFd, or -1
+    bool quiet = false;    // --quiet
+    bool verbose = false;  // --verbose
 };
+
+// The session of `korvane shred` or `korvane freespace` as its options ask.
+inline SessionOptions runSessionOptions(bool yes, bool quiet, bool verbose, int interruptFd) {
+    return SessionOptions{yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interruptFd, quiet, verbose};
+}
 
 // The command line has no log window while it shreds.
 class NoLogView final : public LogView {

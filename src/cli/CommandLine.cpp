@@ -1,16 +1,30 @@
 #include "cli/CommandLine.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace korvane::cli {
 namespace {
 
+// The options a command takes.
+enum Option : unsigned {
+    kYes = 1u << 0,
+    kReset = 1u << 1,
+    kQuiet = 1u << 2,
+    kVerbose = 1u << 3,
+    kDryRun = 1u << 4,
+    kSet = 1u << 5,
+    kPasses = 1u << 6,
+    kJson = 1u << 7,
+    kDrive = 1u << 8,
+};
+constexpr unsigned kRunOptions = kYes | kQuiet | kVerbose | kDryRun | kSet | kPasses;
+
 struct CommandEntry {
     Command command;
     std::string_view name;
-    bool takesYes;
-    bool takesReset;
+    unsigned options;
     std::size_t minOperands;
     std::size_t maxOperands;
 };
@@ -18,13 +32,26 @@ struct CommandEntry {
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
 constexpr std::array<CommandEntry, 6> kCommands{{
-    {Command::Shred, "shred", true, false, 1, kMany},
-    {Command::Freespace, "freespace", true, false, 1, kMany},
-    {Command::Volumes, "volumes", false, false, 0, 0},
-    {Command::Settings, "settings", false, true, 0, 2},
-    {Command::Log, "log", false, false, 0, 0},
-    {Command::Disc, "disc", true, false, 0, 0},
+    {Command::Shred, "shred", kRunOptions, 1, kMany},
+    {Command::Freespace, "freespace", kRunOptions, 1, kMany},
+    {Command::Volumes, "volumes", kJson, 0, 0},
+    {Command::Settings, "settings", kReset, 0, 2},
+    {Command::Log, "log", 0, 0, 0},
+    {Command::Disc, "disc", kYes | kDrive, 0, 0},
 }};
+
+// "--name VALUE" or "--name=VALUE": the value, advancing i past it; nullopt when arg is not
+// that option. A missing value is an empty one.
+std::optional<std::string> valueOption(const std::vector<std::string>& args, std::size_t& i, std::string_view name) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) return std::string();
+        return args[++i];
+    }
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
 
 const CommandEntry* entryNamed(std::string_view name) {
     for (const auto& entry : kCommands)
@@ -90,18 +117,30 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         if (options && arg == "--") {
             options = false;
         } else if (options && arg.size() > 1 && arg.front() == '-') {
+            const unsigned takes = entry->options;
             if (arg == "--help" || arg == "-h") {
                 line.help = true;
-            } else if (entry->takesYes && (arg == "--yes" || arg == "-y")) {
+            } else if ((takes & kYes) && (arg == "--yes" || arg == "-y")) {
                 line.yes = true;
-            } else if (entry->takesReset && arg == "--reset") {
+            } else if ((takes & kReset) && arg == "--reset") {
                 line.reset = true;
-            } else if (entry->command == Command::Disc &&
-                       (arg == "--drive" || arg.rfind("--drive=", 0) == 0)) {
-                if (arg == "--drive" && i + 1 == args.size())
-                    return usage("'--drive' needs a drive's address");
-                line.drive = arg == "--drive" ? args[++i] : arg.substr(8);
-                if (line.drive->empty()) return usage("'--drive' needs a drive's address");
+            } else if ((takes & kQuiet) && (arg == "--quiet" || arg == "-q")) {
+                line.quiet = true;
+            } else if ((takes & kVerbose) && (arg == "--verbose" || arg == "-v")) {
+                line.verbose = true;
+            } else if ((takes & kDryRun) && (arg == "--dry-run" || arg == "-n")) {
+                line.dryRun = true;
+            } else if ((takes & kJson) && arg == "--json") {
+                line.json = true;
+            } else if (auto set = (takes & kSet) ? valueOption(args, i, "--set") : std::nullopt) {
+                if (set->find('=') == std::string::npos) return usage("'--set' takes KEY=VALUE, for example NSA=yes");
+                line.sets.push_back(*set);
+            } else if (auto passes = (takes & kPasses) ? valueOption(args, i, "--passes") : std::nullopt) {
+                if (passes->empty()) return usage("'--passes' takes a number of passes");
+                line.passes = *passes;
+            } else if (auto drive = (takes & kDrive) ? valueOption(args, i, "--drive") : std::nullopt) {
+                if (drive->empty()) return usage("'--drive' needs a drive's address");
+                line.drive = *drive;
             } else {
                 return usage("unknown option '" + arg + "' for " + prefix);
             }
@@ -113,6 +152,7 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 
     const std::size_t count = line.operands.size();
     if (line.reset && count > 0) return usage("'--reset' takes no key or value");
+    if (line.quiet && line.verbose) return usage("'--quiet' and '--verbose' cannot go together");
     if (count < entry->minOperands) {
         return usage(prefix + (entry->command == Command::Freespace ? " needs at least one volume"
                                                                    : " needs at least one path"));

@@ -27,6 +27,14 @@ struct CommandLine {
     bool yes = false;      // --yes: shred, freespace
     bool reset = false;    // --reset: settings
     std::optional<std::string> drive;  // --drive ADDRESS: disc
+    bool quiet = false;    // --quiet: shred, freespace
+    bool verbose = false;  // --verbose: shred, freespace
+    bool dryRun = false;   // --dry-run: shred, freespace
+    bool json = false;     // --json: volumes
+    // --set KEY=VALUE and --passes N (shred, freespace): settings for this run only, in the
+    // order given; checked by the command.
+    std::vector<std::string> sets;
+    std::optional<std::string> passes;
     std::vector<std::string> operands;
 };
 

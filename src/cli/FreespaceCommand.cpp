@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "cli/ItemRun.h"
+#include "cli/ProgressText.h"
+#include "cli/RunSettings.h"
+#include "freespace/FreeSpaceShredder.h"
 #include "freespace/FreespacePath.h"
 #include "freespace/MountTable.h"
 #include "freespace/SystemRoots.h"
@@ -23,6 +27,15 @@ namespace {
 
 // The free-space path of the volume an operand names, or why there is none.
 Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& volumes) {
+    std::vector<std::string> named;
+    for (const OfferedVolume& v : volumes.volumes())
+        if (v.title == operand) named.push_back(v.volume.mountPoint);
+    if (named.size() > 1) {
+        std::string points;
+        for (const std::string& m : named) points += "\n  " + m;
+        return Error{0, "'" + operand + "' is the name of " + std::to_string(named.size()) +
+                            " volumes; give the mount point of the one you mean:" + points};
+    }
     if (const std::string byName = volumes.directory().pathForDisk(operand); byName != operand) return byName;
 
     const auto path = realPath(operand);
@@ -57,15 +70,27 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
 }  // namespace
 
 int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
-    CliSession session(
-        SessionOptions{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interrupts.wakeFd()});
+    CliSession session(runSessionOptions(line.yes, line.quiet, line.verbose, interrupts.wakeFd()));
+    if (const Status set = applyRunSettings(line.sets, line.passes, session.preferences()); !set)
+        return usageError(set.error().message, Command::Freespace);
     std::vector<std::string> list;
     for (const std::string& operand : line.operands) {
         auto entry = volumeEntry(operand, session.volumes());
         if (!entry) return usageError(entry.error().message, Command::Freespace);
-        list.push_back(std::move(entry).value());
+        if (std::find(list.begin(), list.end(), entry.value()) == list.end()) list.push_back(std::move(entry).value());
     }
-    return ItemRun(session, interrupts).run(std::move(list));
+    if (line.dryRun) {
+        for (const std::string& entry : list) {
+            const std::string text = session.engine().volumeTitle(entry) + ": " + sizeText(freeBytesAt(entry)) +
+                                     " of free space would be filled from " + entry;
+            std::printf("%s\n", text.c_str());
+        }
+        return kExitDone;
+    }
+    ItemRun run(session, interrupts);
+    run.setVerbose(line.verbose);
+    run.setSummary(!line.quiet && (line.verbose || session.err().isTerminal()));
+    return run.run(std::move(list));
 }
 
 }  // namespace korvane::cli

@@ -20,63 +20,88 @@ Options:
   -h, --help           show the help of korvane or of a command
       --version        show the version
 
-Exit status: 0 when everything asked was done, 1 when an item was refused, declined or
-failed, or left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
+Exit status: 0 when everything asked was done, 1 when something was refused, declined,
+failed or left undone (each such item is named with the reason), or output could not be
+written, 2 when the command line was wrong (nothing was done). Stopped by Ctrl-C, SIGTERM
+or SIGHUP, korvane finishes the item under way and then dies of that signal (the shell
+shows 130, 143 or 129), so that a script or a loop stops too.
 "korvane COMMAND --help" tells more about each command; see also korvane(1).
 )";
 
-constexpr const char* kShred = R"(Usage: korvane shred [--yes] PATH...
+constexpr const char* kShred = R"(Usage: korvane shred [OPTIONS] PATH...
 
 Shreds the items in one run, in order, as the windows' Shred List does: every file is
 overwritten in place with the passes of the settings, every name is replaced by random
-names, and the item is removed. A volume given by its mount point or its name (see
-"korvane volumes") has its free space shredded instead. Symbolic links are shredded as
-links: what they point to is never touched.
+names, and the item is removed. Symbolic links are shredded as links: what they point to is
+never touched. A path given twice is shredded once.
 
-The windows' questions are asked here, with their exact texts; press Enter for the default
-button. An item inside, named like or containing a Kestraven folder is refused, and the run
-stops there. Every path is checked first: if one does not exist, nothing is done.
+Every path is checked first, and nothing is done when one does not exist, ends in "." or
+"..", is "/", or is a volume (a mount point or a name that "korvane volumes" shows):
+"korvane freespace" shreds a volume's free space. The windows' questions are asked here,
+with their exact texts; press Enter for the default button. An item inside, named like or
+containing a Kestraven folder is refused, and the run stops there.
+
+At the end, every item that was not fully destroyed is named, with what was left and the
+system's reason. A file whose data has other names outside the paths given is not
+overwritten (that would destroy the other names' data): only its name is removed, and this
+is said. On a copy-on-write file system (btrfs, zfs, bcachefs, nilfs2) overwriting does not
+reach the old blocks: a warning says so, and the setting ConfirmSSD asks as for a
+solid-state disk.
 
 Options:
-  -y, --yes   answer questions that offer "Yes" with "Yes to all" (or "Yes"); other
-              questions take their default
-  -h, --help  show this help
+  -y, --yes            answer questions that offer "Yes" with "Yes to all" (or "Yes");
+                       other questions take their default
+  -n, --dry-run        say what would be shredded, with sizes, and touch nothing
+  -q, --quiet          no progress, and no questions shown when --yes answers them
+  -v, --verbose        each item, each step and each file as it is overwritten, and a
+                       summary at the end (also shown on a terminal)
+      --passes N       overwrite with N passes (1 to 10, 15, 20, 25, 30 or 35), this run only
+      --set KEY=VALUE  a setting for this run only (see "korvane settings"); repeatable.
+                       Neither changes the settings file.
+  -h, --help           show this help
 
 Without --yes, when standard input is not a terminal, every question takes its default
 button: the confirmation's default is "No", so nothing the settings ask to confirm is
 destroyed. The settings ConfirmFiles, ConfirmFolders and ConfirmSSD decide what is asked.
 
-Ctrl-C (SIGINT, also SIGTERM and SIGHUP) finishes the item under way and stops before the
-next; a free-space fill under way is cancelled and its files are removed. A second Ctrl-C
-stops at once.
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) finishes the item under way, stops before the
+next, names the items left, and then ends korvane by that signal (status 130, 143 or 129 in
+the shell). A second Ctrl-C stops at once and names the item that may be left partly
+overwritten and its holding folder.
 
-Exit status: 0 when every item was shredded, 1 when one was refused, declined or failed, or
-left undone by Ctrl-C, 2 when the command line was wrong (nothing was done).
+Exit status: 0 when every item was shredded, 1 when one was refused, declined or not fully
+destroyed, 2 when the command line was wrong (nothing was done).
 )";
 
-constexpr const char* kFreespace = R"(Usage: korvane freespace [--yes] VOLUME...
+constexpr const char* kFreespace = R"(Usage: korvane freespace [OPTIONS] VOLUME...
 
 Shreds the free space of each volume, in order: the volume is filled with files written
 with the passes of the settings, which are then deleted. A volume is named by its mount
-point or by its name as "korvane volumes" shows it; a mounted file system that the list
-leaves out (a tmpfs, say) may be named by its mount point.
+point or by its name as "korvane volumes" shows it (a name that two volumes share must be
+given as a mount point); a mounted file system that the list leaves out (a tmpfs, say) may
+be named by its mount point.
 
 The fill folder "Korvane X FreeSpace" is made in the volume's root when it can be written,
 else in a folder of yours on the volume. The setting ConfirmFreespace decides whether to ask.
 
 Options:
-  -y, --yes   answer the confirmation "Yes"
-  -h, --help  show this help
+  -y, --yes            answer the confirmation "Yes"
+  -n, --dry-run        say how much free space would be filled, and touch nothing
+  -q, --quiet          no progress, and no question shown when --yes answers it
+  -v, --verbose        each step as it happens, and a summary at the end
+      --passes N       overwrite with N passes, this run only
+      --set KEY=VALUE  a setting for this run only; repeatable
+  -h, --help           show this help
 
 Ctrl-C (SIGINT, also SIGTERM and SIGHUP) cancels the fill as the windows' cancel button
-does: the fill files are removed before korvane ends. A second Ctrl-C stops at once and
-leaves them.
+does: the fill files are removed, and korvane then ends by that signal (status 130, 143 or
+129 in the shell). A second Ctrl-C stops at once and leaves them.
 
-Exit status: 0 when every volume was done, 1 when one was refused, declined or cancelled,
-2 when the command line was wrong (nothing was done).
+Exit status: 0 when every volume was done, 1 when one was refused, declined or not fully
+shredded, 2 when the command line was wrong (nothing was done).
 )";
 
-constexpr const char* kVolumes = R"(Usage: korvane volumes
+constexpr const char* kVolumes = R"(Usage: korvane volumes [--json]
 
 Lists the volumes whose free space can be shredded, as the windows' volume menu offers
 them: name, mount point, free-space path (where the fill folder is made), file-system type,
@@ -84,6 +109,8 @@ free bytes (what an ordinary user can fill), and whether the disk is removable a
 solid-state.
 
 Options:
+      --json  one JSON array of objects (name, mountPoint, freeSpacePath, type,
+              freeBytes, removable, solidState) for scripts
   -h, --help  show this help
 )";
 
@@ -113,10 +140,11 @@ settings when they start and write them when they quit.
 
 constexpr const char* kLog = R"(Usage: korvane log
 
-Prints the activity log: the lines of the last run that was recorded, as the windows'
-log window shows them (the file $XDG_STATE_HOME/Korvane X/Korvane X Log.txt, by default
-under ~/.local/state, with CR LF line ends). The setting ActivityLog decides whether runs
-are recorded.
+Prints the activity log on standard output: the lines of the last run that was recorded,
+as the windows' log window shows them, with LF line ends (the file $XDG_STATE_HOME/Korvane
+X/Korvane X Log.txt, by default under ~/.local/state, keeps CR LF). The setting ActivityLog
+decides whether runs are recorded. When there is no log, standard output stays empty and
+standard error says why; the status is 1 when logging is off.
 
 Options:
   -h, --help  show this help

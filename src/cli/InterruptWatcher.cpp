@@ -73,6 +73,9 @@ void InterruptWatcher::watch() {
         signalfd_siginfo info{};
         const ssize_t n = ::read(signals_.get(), &info, sizeof info);
         if (n != static_cast<ssize_t>(sizeof info)) continue;
+        const int signal = static_cast<int>(info.ssi_signo);
+        int none = 0;
+        first_.compare_exchange_strong(none, signal);
         const int count = count_.fetch_add(1) + 1;
         raiseEvent(wake_.get());
         Handler handler;
@@ -80,7 +83,6 @@ void InterruptWatcher::watch() {
             std::lock_guard lock(handlerMutex_);
             handler = handler_;
         }
-        const int signal = static_cast<int>(info.ssi_signo);
         if (handler) {
             handler(signal, count);
         } else {

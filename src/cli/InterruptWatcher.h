@@ -30,6 +30,8 @@ public:
     // Readable from the first signal on, for good.
     int wakeFd() const { return wake_.get(); }
     bool interrupted() const { return count_.load() > 0; }
+    // The first signal that came, 0 before any.
+    int firstSignal() const { return first_.load(); }
 
     // Ends the process as the signal's default action would, at once (a second Ctrl-C).
     [[noreturn]] static void dieOf(int signal);
@@ -41,6 +43,7 @@ private:
     UniqueFd wake_;
     UniqueFd stop_;
     std::atomic<int> count_{0};
+    std::atomic<int> first_{0};
     std::mutex handlerMutex_;
     Handler handler_;
     std::thread thread_;

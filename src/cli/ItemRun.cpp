@@ -1,31 +1,53 @@
 #include "cli/ItemRun.h"
 
-#include <unistd.h>
+#include <dirent.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "cli/CommandLine.h"
-#include "freespace/FreeSpaceShredder.h"
+#include "cli/ProgressText.h"
+#include "cli/RunOutcome.h"
+#include "cli/ShellQuote.h"
+#include "engine/ItemDriver.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {
+namespace {
 
-// The free-space cancel request is set from the watcher's thread while the fill reads it.
-static_assert(std::atomic<bool>::is_always_lock_free);
+bool stillThere(const std::string& entry) { return existsNoFollow(entry); }
+
+constexpr const char* kHoldingFolderPrefix = "Korvane X Items (";
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
 
 ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
     : session_(session), interrupts_(interrupts) {
-    session_.progress().setBusyObserver([this] { atItemBoundary(); });
+    session_.progress().setBusyObserver([this] { onItemBegins(); });
     session_.progress().setFillObserver([this](bool running) { onFill(running); });
     NotificationCenter& center = session_.notifications();
     freespaceObserver_ = ObserverRegistration(
         center, center.addObserver(kFreespaceNotification, [this](const Notification& n) {
-            // Posted with the entry as the treatment of a volume begins, before anything is
-            // made on it.
+            // A volume's treatment begins: no item of the user's is under way.
             if (!n.object) return;
-            volumeEntries_.push_back(*n.object);
-            atItemBoundary();
+            session_.progress().clearItem();
+            std::lock_guard lock(currentMutex_);
+            current_.clear();
         }));
     interrupts_.setHandler([this](int signal, int count) { onInterrupt(signal, count); });
 }
@@ -39,12 +61,14 @@ ItemRun::~ItemRun() {
 void ItemRun::onInterrupt(int signal, int count) {
     if (count > 1) {
         session_.err().line("korvane: stopped at once");
+        sayWhatIsLeftHalfway();
         InterruptWatcher::dieOf(signal);
     }
-    stopRequested_ = true;
+    session_.engine().requestStopAfterItem();
     bool cancelled = false;
     {
         std::lock_guard lock(fillMutex_);
+        stopRequested_ = true;
         // Taken only while a fill runs; a fill that has just ended is not cancelled.
         if (session_.engine().requestFreeSpaceCancel()) fillCancelled_ = cancelled = true;
     }
@@ -60,72 +84,94 @@ void ItemRun::onFill(bool running) {
     if (running && stopRequested_ && session_.engine().requestFreeSpaceCancel()) fillCancelled_ = true;
 }
 
-void ItemRun::atItemBoundary() {
-    if (stopRequested_) stopHere();
-}
-
-void ItemRun::stopHere() {
-    session_.progress().finish();
-    if (list_) {
-        for (const std::string& entry : *list_)
-            session_.err().line("korvane: not shredded (interrupted): " + entry);
+void ItemRun::onItemBegins() {
+    // Told on the run thread as the driver starts on its list's first entry (twice an item).
+    if (!list_ || list_->empty()) return;
+    const std::string entry = list_->front();
+    {
+        std::lock_guard lock(currentMutex_);
+        if (current_ == entry) return;
+        current_ = entry;
     }
-    endAsTheWindowsQuit();
-    std::fflush(nullptr);
-    // The driver is in the middle of its loop on this very thread, between two items; nothing
-    // of the next one has been touched, and nothing is left to finish or unwind.
-    ::_exit(kExitNotDone);
+    const auto shown = shown_.find(entry);
+    const auto size = itemSizes_.find(entry);
+    const auto expected = expected_.find(entry);
+    session_.progress().setItem(
+        shown != shown_.end() ? shown->second : entry,
+        size != itemSizes_.end() ? std::optional<std::int64_t>(size->second) : std::nullopt,
+        expected != expected_.end() ? std::optional<std::int64_t>(expected->second) : std::nullopt);
+    if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(list_->front()));
 }
 
-void ItemRun::endAsTheWindowsQuit() {
-    session_.notifications().post(kLoggerLogNotification, std::string(kQuitLogLine));
-    session_.notifications().post(kLoggerCloseNotification);
-}
-
-bool ItemRun::treatedAsVolume(const std::string& entry) {
-    const auto has = [this](const std::string& e) {
-        return std::find(volumeEntries_.begin(), volumeEntries_.end(), e) != volumeEntries_.end();
-    };
-    return has(entry) || has(session_.volumes().directory().pathForDisk(entry));
+void ItemRun::sayWhatIsLeftHalfway() {
+    std::string item;
+    {
+        std::lock_guard lock(currentMutex_);
+        item = current_;
+    }
+    if (item.empty()) {
+        if (const auto fill = session_.engine().freeSpaceFile())
+            session_.err().line("korvane: the free-space fill folder is left: " + shellQuoted(*fill));
+        return;
+    }
+    session_.err().line("korvane: " + shellQuoted(item) + " may be left partly overwritten");
+    // The item may lie in a holding folder beside where it was, under its name or a random one.
+    const std::string parent = parentPath(item);
+    std::vector<std::string> holding;
+    for (const std::string& name : folderEntries(parent))
+        if (name.rfind(kHoldingFolderPrefix, 0) == 0) holding.push_back(appendPath(parent, name));
+    for (const std::string& folder : holding)
+        session_.err().line("korvane: a holding folder is left: " + shellQuoted(folder));
 }
 
 int ItemRun::run(std::vector<std::string> list) {
-    const std::vector<std::string> handed = list;
+    if (verbose_) {
+        NotificationCenter& center = session_.notifications();
+        logObserver_ = ObserverRegistration(
+            center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
+                if (n.object) session_.err().line("korvane: " + *n.object);
+            }));
+    }
+    const auto started = std::chrono::steady_clock::now();
     list_ = &list;
     const RunReport report = session_.engine().shredDroppedFile(list);
     list_ = nullptr;
+    logObserver_ = ObserverRegistration();
     session_.progress().finish();
-    // The process ends here, and ends as the windows do when they quit: with the line and a
-    // close, which write a log that the run left open (one that stopped at a busy free-space
-    // fill) and are dropped otherwise.
-    endAsTheWindowsQuit();
+    // A run that stopped at a busy free-space fill leaves its log open: the windows close it
+    // when they quit, and so does the process here. A log that is closed drops both.
+    session_.notifications().post(kLoggerLogNotification, std::string(kQuitInterruptedShreddingLine));
+    session_.notifications().post(kLoggerCloseNotification);
 
-    bool done = list.empty();
-    for (const EntryReport& entry : report.entries) {
-        for (const ShredProblem& problem : entry.problems) {
-            if (problem.what != kReserveNotOverwritten) continue;
-            session_.err().line("korvane: " + problem.reason);
-            done = false;
-        }
-    }
+    RunFacts facts;
+    facts.interrupted = interrupts_.interrupted();
+    facts.namesOutside = namesOutside_;
+    facts.stillThere = stillThere;
+    const RunOutcome outcome = describeRun(report, facts);
+    for (const std::string& line : outcome.lines) session_.err().line("korvane: " + line);
+
+    bool done = outcome.everythingDestroyed;
     {
         std::lock_guard lock(fillMutex_);
-        if (fillCancelled_) done = false;
-    }
-    for (const AnsweredAlert& alert : session_.alerts().answered()) {
-        // Every alert but a confirmation answered yes tells of something refused or failed.
-        if (!(alert.title == "Confirm" && (alert.answer == "Yes" || alert.answer == "Yes to all")))
-            done = false;
-    }
-    const std::size_t worked = handed.size() - list.size();
-    for (std::size_t i = 0; i < handed.size(); ++i) {
-        const std::string& entry = handed[i];
-        if (i >= worked) {
-            session_.err().line("korvane: not shredded (the run stopped before it): " + entry);
-        } else if (!treatedAsVolume(entry) && existsNoFollow(entry)) {
-            session_.err().line("korvane: not shredded: " + entry);
+        if (fillCancelled_) {
+            session_.err().line("korvane: free-space shredding was cancelled: the free space was not all overwritten");
             done = false;
         }
+    }
+    if (summary_) {
+        std::size_t destroyed = 0;
+        std::int64_t bytes = 0;
+        for (const EntryReport& e : report.entries) {
+            if (e.result != EntryResult::Destroyed) continue;
+            ++destroyed;
+            if (const auto size = sizes_.find(e.entry); size != sizes_.end()) bytes += size->second;
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        const std::size_t failed = report.entries.size() - destroyed;
+        session_.err().line("korvane: " + std::to_string(destroyed) + " of " + std::to_string(report.entries.size()) +
+                            (report.entries.size() == 1 ? " item" : " items") + " destroyed" +
+                            (bytes > 0 ? " (" + sizeText(bytes) + ")" : std::string()) + " in " + durationText(took) +
+                            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
     }
     return done ? kExitDone : kExitNotDone;
 }

@@ -48,13 +48,26 @@ int runLog(const CommandLine&) {
         TerminalOutput(STDERR_FILENO).line("korvane: cannot read the activity log " + path);
         return kExitNotDone;
     }
-    // The file as it is, CR LF line ends included.
-    std::fwrite(text->data(), 1, text->size(), stdout);
-    if (*text == kLoggingDisabledText || *text == kLogEmptyText) {
-        std::fputc('\n', stdout);
-        if (*text == kLoggingDisabledText)
-            TerminalOutput(STDERR_FILENO).line("korvane: turn it on with: korvane settings ActivityLog yes");
+    TerminalOutput err(STDERR_FILENO);
+    if (*text == kLoggingDisabledText) {
+        // A word on the setting is no log: standard output stays empty for a script.
+        std::string words = kLoggingDisabledText;
+        words.replace(words.find('\n'), 1, " ");
+        err.line("korvane: " + words + " Turn it on with: korvane settings ActivityLog yes");
+        return kExitNotDone;
     }
+    if (*text == kLogEmptyText) {
+        err.line("korvane: " + std::string(kLogEmptyText));
+        return kExitDone;
+    }
+    // The file keeps the windows' CR LF line ends; a terminal and the tools of a pipe want LF.
+    std::string lines;
+    lines.reserve(text->size());
+    for (std::size_t i = 0; i < text->size(); ++i) {
+        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+        lines += (*text)[i];
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
     return kExitDone;
 }
 

@@ -69,6 +69,55 @@ std::optional<std::chrono::seconds> TimeLeft::estimate(std::int64_t done, std::i
     return std::chrono::seconds(static_cast<long long>(static_cast<double>(total - done) / rate_ + 0.5));
 }
 
+std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate) {
+    std::string figures = sizeText(written) + " overwritten";
+    if (itemSize) figures += "  item " + sizeText(*itemSize);
+    if (rate && *rate > 0) figures += "  " + sizeText(static_cast<std::int64_t>(*rate)) + "/s";
+    return figures;
+}
+
+namespace {
+
+std::size_t columnsOf(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The first `count` characters of text (never half a UTF-8 sequence), and the last `count`.
+std::string_view headOf(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return text.substr(0, i);
+}
+
+std::string_view tailOf(std::string_view text, std::size_t count) {
+    std::size_t i = text.size();
+    for (std::size_t seen = 0; i > 0 && seen < count;) {
+        --i;
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++seen;
+    }
+    return text.substr(i);
+}
+
+}  // namespace
+
+std::string fitNameAndFigures(std::string_view name, std::string_view figures, std::size_t width) {
+    const std::size_t needed = columnsOf(figures);
+    if (needed + 2 >= width) return std::string(figures);
+    const std::size_t room = width - needed - 2;
+    const std::size_t length = columnsOf(name);
+    if (length <= room) return std::string(name) + "  " + std::string(figures);
+    if (room < 3) return std::string(figures);
+    // The end of a name tells most (its extension, its last folder): it keeps the larger half.
+    const std::size_t head = (room - 1) / 3;
+    const std::size_t tail = room - 1 - head;
+    return std::string(headOf(name, head)) + "\xE2\x80\xA6" + std::string(tailOf(name, tail)) + "  " + std::string(figures);
+}
+
 std::string progressLine(std::string_view label, std::string_view percent, std::optional<std::int64_t> done,
                          std::optional<std::int64_t> total, std::optional<std::chrono::seconds> left) {
     std::string line(label);

@@ -26,6 +26,8 @@ public:
 
     void sample(Clock::time_point now, std::int64_t done);
     std::optional<std::chrono::seconds> estimate(std::int64_t done, std::int64_t total) const;
+    // Bytes per second, once two samples far enough apart were seen.
+    std::optional<double> rate() const { return hasRate_ ? std::optional<double>(rate_) : std::nullopt; }
 
 private:
     static constexpr auto kInterval = std::chrono::milliseconds(500);
@@ -35,6 +37,15 @@ private:
     bool started_ = false;
     bool hasRate_ = false;
 };
+
+// "12.3 MiB overwritten  item 300 MiB  45.0 MiB/s": the figures of an item of the user's: the
+// bytes overwritten for it so far (each chunk once per overwrite, whatever its passes; a file is
+// overwritten two or three times), its own size, and the speed once known.
+std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate);
+
+// name and figures in width columns: the name is shortened in its middle ("long…name"), the
+// figures never. Where even they do not fit, they alone.
+std::string fitNameAndFigures(std::string_view name, std::string_view figures, std::size_t width);
 
 // "name  37.25%  12.3 MiB of 40.0 MiB  0:42 left", the parts that are known.
 std::string progressLine(std::string_view label, std::string_view percent, std::optional<std::int64_t> done,

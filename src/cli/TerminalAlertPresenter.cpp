@@ -20,7 +20,8 @@ TerminalAlertPresenter::TerminalAlertPresenter(TerminalOutput& out, AnswerMode m
 
 int TerminalAlertPresenter::runAlert(const EngineAlert& alert) {
     const auto buttons = alertButtons(alert);
-    out_.write(alertText(alert));
+    const bool shown = !(quiet_ && mode_ == AnswerMode::AssumeYes && asksQuestion(buttons));
+    if (shown) out_.write(alertText(alert));
 
     int answer = buttons.front().answer;
     std::string why;
@@ -61,7 +62,7 @@ int TerminalAlertPresenter::runAlert(const EngineAlert& alert) {
         }
     }
     const std::string title = buttonTitle(buttons, answer);
-    out_.line("Answer: " + title + why);
+    if (shown) out_.line("Answer: " + title + why);
     {
         std::lock_guard lock(mutex_);
         answered_.push_back({alert.title, title});

@@ -30,6 +30,9 @@ public:
 
     int runAlert(const EngineAlert& alert) override;
 
+    // --quiet: a question that --yes answers is not shown; what only tells still is.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+
     // Every alert shown so far, with its answer.
     std::vector<AnsweredAlert> answered() const;
 
@@ -44,6 +47,7 @@ private:
     bool inputIsTerminal_;
     int interruptFd_;
     std::string pending_;  // typed ahead of the current question
+    bool quiet_ = false;
 
     mutable std::mutex mutex_;
     std::vector<AnsweredAlert> answered_;

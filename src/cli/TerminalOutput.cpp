@@ -47,9 +47,7 @@ void TerminalOutput::write(std::string_view text) {
 void TerminalOutput::status(std::string_view text) {
     if (!terminal_) return;
     std::lock_guard lock(mutex_);
-    // One column is kept free: a line that fills the last column makes some terminals wrap.
-    const std::size_t width = columns() > 1 ? columns() - 1 : 79;
-    writeAll("\r" + fitToColumns(terminalSafe(text, false), width) + "\x1b[K");
+    writeAll("\r" + fitToColumns(terminalSafe(text, false), statusWidth()) + "\x1b[K");
     statusShown_ = true;
 }
 

@@ -30,6 +30,9 @@ public:
     // Terminal only: replaces the status line, cut to the terminal's width.
     void status(std::string_view text);
     void clearStatus();
+    // Columns the status line may take (one is kept free: a line that fills the last column
+    // makes some terminals wrap).
+    std::size_t statusWidth() const { return columns() > 1 ? columns() - 1 : 79; }
 
 private:
     void clearStatusLocked();

@@ -16,7 +16,11 @@ TerminalProgress::TerminalProgress(TerminalOutput& out, std::function<Clock::tim
 void TerminalProgress::setFields(const DisplayFields& fields) {
     if (fields.indeterminate && busyObserver_) busyObserver_();
     fields_ = fields;
-    if (auto done = decimalField(fields.done)) timeLeft_.sample(now_(), *done);
+    if (auto done = decimalField(fields.done)) {
+        timeLeft_.sample(now_(), *done);
+        // Between steps the display shows zeros; the run's counter itself only grows.
+        if (*done > 0) runDone_ = *done;
+    }
     show(false);
 }
 
@@ -33,10 +37,29 @@ void TerminalProgress::setCancelFreespaceEnabled(bool enabled) {
 
 void TerminalProgress::finish() { out_.clearStatus(); }
 
+void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size,
+                               std::optional<std::int64_t> expected) {
+    item_ = std::move(shown);
+    itemSize_ = size;
+    itemExpected_ = expected;
+    itemStart_ = runDone_;
+    itemRate_ = TimeLeft();
+    lastLine_.clear();
+}
+
+void TerminalProgress::clearItem() {
+    item_.reset();
+    itemSize_.reset();
+    itemExpected_.reset();
+}
+
 void TerminalProgress::show(bool labelChanged) {
     // Between the steps of an item the windows show an empty label and zero figures: nothing
     // worth a line.
-    if (label_.empty()) return;
+    if (label_.empty() || quiet_) return;
+    // Off a terminal the verbose line stands for the label's first progress line.
+    const bool toldAsLine = verbose_ && labelChanged;
+    if (toldAsLine) out_.line("korvane: " + label_);
     const auto now = now_();
     const bool terminal = out_.isTerminal();
     const auto interval = terminal ? std::chrono::duration_cast<Clock::duration>(kTerminalInterval)
@@ -46,6 +69,33 @@ void TerminalProgress::show(bool labelChanged) {
 
     const auto done = decimalField(fields_.done);
     const auto total = decimalField(fields_.total);
+    if (item_) {
+        // The run's counters mix every item and every overwrite; the user's item, its own
+        // size and what has been written for it read right.
+        const std::int64_t written = done && *done > itemStart_ ? *done - itemStart_ : 0;
+        itemRate_.sample(now, written);
+        const auto left = itemExpected_ ? itemRate_.estimate(written, *itemExpected_) : std::nullopt;
+        std::string figures = itemFigures(written, itemSize_, itemRate_.rate());
+        if (left) figures += "  " + durationText(*left) + " left";
+        // On a narrow terminal the speed goes first, so that the name keeps a few characters.
+        constexpr std::size_t kNameRoom = 10;
+        if (terminal && figures.size() + 2 + kNameRoom > out_.statusWidth()) {
+            figures = itemFigures(written, itemSize_, std::nullopt);
+            if (left) figures += "  " + durationText(*left) + " left";
+        }
+        const std::string itemLine =
+            terminal ? fitNameAndFigures(*item_, figures, out_.statusWidth()) : *item_ + "  " + figures;
+        if (itemLine == lastLine_) return;
+        lastShown_ = now;
+        lastLine_ = itemLine;
+        if (toldAsLine && !terminal) return;
+        if (terminal) {
+            out_.status(itemLine);
+        } else {
+            out_.line(itemLine);
+        }
+        return;
+    }
     // The busy state has no figures, and the idle state's zeros (shown between an item's steps)
     // are none either.
     const bool figures = !fields_.indeterminate && (done.value_or(0) > 0 || total.value_or(0) > 0);
@@ -56,6 +106,7 @@ void TerminalProgress::show(bool labelChanged) {
     if (line == lastLine_) return;
     lastShown_ = now;
     lastLine_ = line;
+    if (toldAsLine && !terminal) return;
     if (terminal) {
         out_.status(line);
     } else {

@@ -37,6 +37,19 @@ public:
     // Clears the status line at the end of a run.
     void finish();
 
+    // The item of the user's under way, as the user named it, and its size: the line shows it
+    // instead of the engine's labels (the random names of its files), with the bytes written
+    // for it. clearItem() goes back to the engine's labels (a free-space fill).
+    // expected: the bytes the item will take to write, where they can be told (a time left).
+    void setItem(std::string shown, std::optional<std::int64_t> size,
+                 std::optional<std::int64_t> expected = std::nullopt);
+    void clearItem();
+
+    // --quiet: nothing is shown. --verbose: every new label (each step of an item, each file
+    // as it is overwritten, under the name it has then) is also written as a line of its own.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+
 private:
     void show(bool labelChanged);
 
@@ -49,8 +62,16 @@ private:
     DisplayFields fields_;
     bool filling_ = false;
     TimeLeft timeLeft_;
+    std::optional<std::string> item_;
+    std::optional<std::int64_t> itemSize_;
+    std::optional<std::int64_t> itemExpected_;
+    std::int64_t runDone_ = 0;               // the run's done counter as last reported
+    std::int64_t itemStart_ = 0;             // ... as the item began
+    TimeLeft itemRate_;
     std::optional<Clock::time_point> lastShown_;
     std::string lastLine_;
+    bool quiet_ = false;
+    bool verbose_ = false;
 };
 
 }  // namespace korvane::cli

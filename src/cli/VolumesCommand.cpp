@@ -9,6 +9,7 @@
 
 #include "cli/CliVolumeDirectory.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/TerminalOutput.h"
 #include "freespace/FreeSpaceShredder.h"
 #include "freespace/SolidStateDisk.h"
@@ -44,19 +45,51 @@ void printTable(std::vector<std::vector<std::string>> rows) {
     }
 }
 
+
+struct VolumeFacts {
+    const OfferedVolume& volume;
+    std::int64_t freeBytes;
+    bool solidState;
+};
+
+void printJson(const std::vector<VolumeFacts>& volumes) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        const VolumeFacts& v = volumes[i];
+        out += std::string(i == 0 ? "\n" : ",\n") + "  {\"name\": " + jsonString(v.volume.title) +
+               ", \"mountPoint\": " + jsonString(v.volume.volume.mountPoint) +
+               ", \"freeSpacePath\": " + jsonString(v.volume.freespacePath) +
+               ", \"type\": " + jsonString(v.volume.volume.fileSystemType) +
+               ", \"freeBytes\": " + std::to_string(v.freeBytes) +
+               ", \"removable\": " + (v.volume.volume.removable ? "true" : "false") +
+               ", \"solidState\": " + (v.solidState ? "true" : "false") + "}";
+    }
+    out += volumes.empty() ? "]\n" : "\n]\n";
+    std::fputs(out.c_str(), stdout);
+}
+
 }  // namespace
 
-int runVolumes(const CommandLine&) {
+int runVolumes(const CommandLine& line) {
     CliVolumeDirectory volumes(systemVolumeLister());
-    std::vector<std::vector<std::string>> rows{
-        {"NAME", "MOUNT POINT", "FREE-SPACE PATH", "TYPE", "FREE BYTES", "REMOVABLE", "SOLID STATE"}};
     // The console lines of the solid-state test are no news here: the column says it.
     const ConsoleSink quiet = [](const std::string&) {};
-    for (const OfferedVolume& v : volumes.volumes()) {
-        const bool solidState = pathIsOnSolidStateDisk(v.volume.mountPoint.c_str(), SystemRoots{}, quiet);
-        rows.push_back({v.title, v.volume.mountPoint, v.freespacePath, v.volume.fileSystemType,
-                        std::to_string(freeBytesAt(v.freespacePath)), v.volume.removable ? "yes" : "no",
-                        solidState ? "yes" : "no"});
+    const std::vector<OfferedVolume> offered = volumes.volumes();
+    std::vector<VolumeFacts> facts;
+    for (const OfferedVolume& v : offered) {
+        facts.push_back({v, freeBytesAt(v.freespacePath),
+                         pathIsOnSolidStateDisk(v.volume.mountPoint.c_str(), SystemRoots{}, quiet)});
+    }
+    if (line.json) {
+        printJson(facts);
+        return kExitDone;
+    }
+    std::vector<std::vector<std::string>> rows{
+        {"NAME", "MOUNT POINT", "FREE-SPACE PATH", "TYPE", "FREE BYTES", "REMOVABLE", "SOLID STATE"}};
+    for (const VolumeFacts& v : facts) {
+        rows.push_back({v.volume.title, v.volume.volume.mountPoint, v.volume.freespacePath,
+                        v.volume.volume.fileSystemType, std::to_string(v.freeBytes),
+                        v.volume.volume.removable ? "yes" : "no", v.solidState ? "yes" : "no"});
     }
     printTable(rows);
     return kExitDone;

@@ -1,7 +1,9 @@
 // korvane: the command-line front end of Korvane X.
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,16 +12,15 @@
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
 #include "cli/InterruptWatcher.h"
+#include "cli/TerminalOutput.h"
 #include "freespace/LeftoverFills.h"
 #include "freespace/OfferedVolumes.h"
 
-int main(int argc, char* argv[]) {
-    using namespace korvane::cli;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = parseCommandLine(args);
-    if (!parsed)
-        return usageError(parsed.error().message, args.empty() ? Command::None : commandNamed(args.front()));
-    const CommandLine& line = parsed.value();
+namespace {
+
+using namespace korvane::cli;
+
+int dispatch(const CommandLine& line) {
     if (line.help) {
         std::fputs(helpText(line.command).c_str(), stdout);
         return kExitDone;
@@ -29,7 +30,8 @@ int main(int argc, char* argv[]) {
         return kExitDone;
     }
     // Fill files that a killed or crashed fill left behind would keep the volume full.
-    for (const korvane::LeftoverFill& leftover : korvane::removeLeftoverFills(korvane::offeredVolumes(korvane::SystemWorkspace())))
+    for (const korvane::LeftoverFill& leftover :
+         korvane::removeLeftoverFills(korvane::offeredVolumes(korvane::SystemWorkspace())))
         std::fprintf(stderr, "korvane: %s\n", korvane::leftoverFillLine(leftover).c_str());
     switch (line.command) {
         case Command::Shred:
@@ -39,8 +41,15 @@ int main(int argc, char* argv[]) {
             std::signal(SIGPIPE, SIG_IGN);
             // First, before any other thread exists: the signals must be blocked in all of them.
             InterruptWatcher interrupts;
-            return line.command == Command::Shred ? runShred(line, interrupts)
-                                                  : runFreespace(line, interrupts);
+            const int status = line.command == Command::Shred ? runShred(line, interrupts)
+                                                              : runFreespace(line, interrupts);
+            // Everything is finished and said: now die of the signal, so that a shell loop or
+            // a script that runs korvane stops as it would for any other program.
+            if (const int signal = interrupts.firstSignal()) {
+                std::fflush(nullptr);
+                InterruptWatcher::dieOf(signal);
+            }
+            return status;
         }
         case Command::Volumes:
             return runVolumes(line);
@@ -57,4 +66,28 @@ int main(int argc, char* argv[]) {
             break;
     }
     return usageError("no command given", Command::None);
+}
+
+// What coreutils' close_stdout does: output that did not arrive (a full disk, a closed
+// standard output) is an error, not a success.
+int closeStandardOutput(int status) {
+    const bool failed = std::ferror(stdout) != 0;
+    const int flushed = std::fflush(stdout);
+    const int err = errno;
+    if (failed || flushed != 0) {
+        TerminalOutput(STDERR_FILENO).line(std::string("korvane: write error") +
+                                           (flushed != 0 || err != 0 ? std::string(": ") + std::strerror(err) : ""));
+        return status == kExitDone ? kExitNotDone : status;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parseCommandLine(args);
+    if (!parsed)
+        return usageError(parsed.error().message, args.empty() ? Command::None : commandNamed(args.front()));
+    return closeStandardOutput(dispatch(parsed.value()));
 }

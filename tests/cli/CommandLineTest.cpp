@@ -63,7 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"settings", "--reset", "NSA"}, false},
         LineCase{{"settings", "--", "-1"}, true, Command::Settings, false, false, false, {"-1"}},
         LineCase{{"log"}, true, Command::Log}, LineCase{{"log", "--help"}, true, Command::Log, true},
-        LineCase{{"log", "old"}, false}));
+        LineCase{{"log", "old"}, false}, LineCase{{"volumes", "--quiet"}, false},
+        LineCase{{"settings", "--set", "NSA=yes"}, false}, LineCase{{"shred", "--json", "a"}, false},
+        LineCase{{"shred", "-q", "-v", "a"}, false}, LineCase{{"shred", "--set", "NSA", "a"}, false},
+        LineCase{{"shred", "a", "--passes"}, false}));
+
+// The options of a run, and their values in both spellings; a value is never taken for a path.
+TEST(CommandLine, RunOptionsAndTheirValues) {
+    const auto parsed = parseCommandLine({"shred", "-q", "--set", "NSA=yes", "a", "--set=DoE=on", "-n",
+                                          "--passes", "3", "--", "--passes=9"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const CommandLine& line = parsed.value();
+    EXPECT_TRUE(line.quiet);
+    EXPECT_TRUE(line.dryRun);
+    EXPECT_FALSE(line.verbose);
+    EXPECT_EQ(line.sets, (std::vector<std::string>{"NSA=yes", "DoE=on"}));
+    EXPECT_EQ(line.passes, "3");
+    EXPECT_EQ(line.operands, (std::vector<std::string>{"a", "--passes=9"}));
+    EXPECT_TRUE(parseCommandLine({"volumes", "--json"}).value().json);
+    EXPECT_TRUE(parseCommandLine({"freespace", "-v", "Root"}).value().verbose);
+}
 
 TEST(CommandLine, VersionStandsAlone) {
     EXPECT_TRUE(parseCommandLine({"--version"}).value().version);

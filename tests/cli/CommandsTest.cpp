@@ -72,23 +72,44 @@ TEST(Volumes, OfferTheRootVolume) {
     EXPECT_NE(std::find(mountPoints.begin(), mountPoints.end(), "/"), mountPoints.end()) << r.out;
 }
 
-TEST(Log, ShowsWhatTheLogWindowShows) {
+// Standard output holds the log and nothing else, with LF line ends; a word on the setting
+// goes to standard error, and no log at all is a failure.
+TEST(Log, PrintsTheLogsLinesForAPipe) {
     KorvaneHome home;
     Finished r = runKorvane(home, {"log"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, std::string(kLoggingDisabledText) + "\n");
-    EXPECT_NE(r.err.find("korvane settings ActivityLog yes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Logging is not enabled. You can enable it in the Preferences. Turn it on with: korvane "
+                         "settings ActivityLog yes"),
+              std::string::npos)
+        << r.err;
 
     ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
-    EXPECT_EQ(runKorvane(home, {"log"}).out, std::string(kLogEmptyText) + "\n");
+    r = runKorvane(home, {"log"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(kLogEmptyText), std::string::npos) << r.err;
 
     TempDir work;
     writeFile(work / "a.txt", "x");
     ASSERT_EQ(runKorvane(home, {"shred", "--yes", work / "a.txt"}).exitCode, 0);
     r = runKorvane(home, {"log"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, readFile(home.logFile())) << "the file as it is, CR LF and all";
-    EXPECT_NE(r.out.find(" Log opened\r\n"), std::string::npos);
+    std::string lf = readFile(home.logFile());
+    for (auto at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+    EXPECT_EQ(r.out, lf);
+    EXPECT_NE(r.out.find(" Log opened\n"), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+}
+
+TEST(Volumes, JsonForScripts) {
+    KorvaneHome home;
+    const Finished r = runKorvane(home, {"volumes", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("[\n  {\"name\": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"mountPoint\": \"/\", "), std::string::npos) << r.out;
+    ASSERT_GE(r.out.size(), 4u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     p.signal(GetParam());
     const Finished r = p.wait(std::chrono::seconds(60));
 
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, GetParam()) << r.err;
     EXPECT_TRUE(folderEntries(fs.path()).empty()) << "no fill file or folder left";
     EXPECT_EQ(freeBytes(fs.path()), freeBefore);
     EXPECT_NE(r.err.find("cancelling the free-space fill"), std::string::npos) << r.err;
@@ -97,13 +97,13 @@ TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
 
 TEST_F(FreespaceCommand, AListedVolumeByItsDisplayName) {
     KORVANE_REQUIRE_ROOT();
-    ScopedExt4Volume volume(work.path(), 24 << 20);
+    ScopedExt4Volume volume(work.path(), 24 << 20, "mkfs.ext4 -q -F", "listed-by-name");
     if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
 
     const Finished listed = runKorvane(home, {"volumes"});
     EXPECT_NE(listed.out.find(volume.path()), std::string::npos) << listed.out;
 
-    const Finished r = runKorvane(home, {"freespace", "--yes", "volume"});
+    const Finished r = runKorvane(home, {"freespace", "--yes", "listed-by-name"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(folderEntries(volume.path()), (std::vector<std::string>{"lost+found"}));
 }

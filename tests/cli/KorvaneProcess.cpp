@@ -70,7 +70,8 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         ::setsid();
         const int in =
             input == Input::Terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = input == Input::NullWithOutputFull ? ::open("/dev/full", O_WRONLY)
+                                                           : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = input == Input::Terminal ? in : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (input == Input::NullWithErrorUnread) {
             ::close(unread[0]);
@@ -80,6 +81,7 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (input == Input::NullWithOutputClosed) ::close(1);
         if (::chdir(cwd.c_str()) != 0) ::_exit(121);
         ::execve(argvp[0], argvp.data(), envpp.data());
         ::_exit(122);

@@ -76,7 +76,7 @@ TEST_F(ShredCommand, ConfirmationsWithoutATerminalTouchNothing) {
     EXPECT_EQ(readFile(work / "d/b.txt"), "second");
     EXPECT_EQ(folderEntries(work.path()), (std::vector<std::string>{"a.txt", "d"}));
     EXPECT_EQ(occurrences(r.err, kNotATerminal), 2u) << r.err;
-    EXPECT_NE(r.err.find("korvane: not shredded: " + work / "a.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvane: not shredded (answered No): " + work / "a.txt"), std::string::npos) << r.err;
 }
 
 struct TypedAnswer {
@@ -119,18 +119,6 @@ TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     EXPECT_NE(r.err.find("\rChecking for Kestraven\x1b[K"), std::string::npos) << r.err;
 }
 
-TEST_F(ShredCommand, NetworkIsAVolumeThatCannotBeWritten) {
-    if (exists("/Network")) GTEST_SKIP() << "this machine has a /Network";
-    const Finished r = runKorvane(home, {"shred", "--yes", "/Network"});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(
-        r.err.find("== No Access ==\nYou do not have permission (perhaps this is a read only volume) to "
-                   "shred free space on this item: Network\n  1) OK\nAnswer: OK\n"),
-        std::string::npos)
-        << r.err;
-    EXPECT_FALSE(exists("/Network"));
-}
-
 TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
     writeFile(work / "a.txt", "1");
     writeFile(work / "b.txt", "2");
@@ -139,7 +127,7 @@ TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
     p.signal(SIGINT);
     const Finished r = p.wait();
 
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
     EXPECT_EQ(readFile(work / "a.txt"), "1");
     EXPECT_EQ(readFile(work / "b.txt"), "2");
     EXPECT_NE(r.err.find("Answer: No (interrupted)"), std::string::npos) << r.err;
@@ -169,12 +157,16 @@ protected:
     ScopedTmpfs fs{work.path(), 64 << 20};
 };
 
-TEST_F(InterruptedShred, FinishesTheItemUnderWayAndStopsBeforeTheNext) {
+class InterruptedShredBy : public InterruptedShred, public ::testing::WithParamInterface<int> {};
+
+// Like any program a script runs, korvane dies of the signal (the shell sees 130 or 143 and a
+// loop over files stops), but only once the item under way is finished and the log closed.
+TEST_P(InterruptedShredBy, FinishesTheItemUnderWayThenDiesOfTheSignal) {
     auto p = startOnBigFile();
-    p->signal(SIGINT);
+    p->signal(GetParam());
     const Finished r = p->wait();
 
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, GetParam()) << r.err;
     EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"small.txt"})) << "no half-shredded item";
     EXPECT_EQ(readFile(fs.path() + "/small.txt"), "keep me");
     EXPECT_NE(r.err.find("stopping after the current item"), std::string::npos) << r.err;
@@ -187,13 +179,20 @@ TEST_F(InterruptedShred, FinishesTheItemUnderWayAndStopsBeforeTheNext) {
     EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
 }
 
-TEST_F(InterruptedShred, ASecondInterruptEndsAtOnce) {
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedShredBy, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
     auto p = startOnBigFile();
     p->signal(SIGINT);
     ASSERT_TRUE(p->waitForError("stopping after the current item"));
     p->signal(SIGINT);
     const Finished r = p->wait();
     EXPECT_EQ(r.signal, SIGINT) << r.err;
+    EXPECT_NE(r.err.find("korvane: " + fs.path() + "/big.bin may be left partly overwritten"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("korvane: a holding folder is left: '" + fs.path() + "/Korvane X Items ("),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
@@ -250,27 +249,26 @@ TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
         << r.err;
 }
 
-TEST_F(ShredCommand, AVolumeGivenAsAPathHasItsFreeSpaceShreddedAndStays) {
+// A shred never quietly turns into free-space shredding: a volume given by its mount point or
+// its name is refused before anything is touched, contents and free space alike.
+TEST_F(ShredCommand, AVolumeIsRefusedAndPointedToFreespace) {
     KORVANE_REQUIRE_ROOT();
     ScopedExt4Volume volume(work.path(), 24 << 20);
     if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
-    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
     writeFile(volume.path() + "/keep.txt", "data");
 
-    const Finished r = runKorvane(home, {"shred", "--yes", volume.path()});
-
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [operand, cwd] : std::vector<std::pair<std::string, std::string>>{
+             {volume.path(), ""}, {"volume", work.path()}, {volume.path() + "/", ""}}) {
+        const Finished r = runKorvane(home, {"shred", "--yes", operand}, cwd);
+        EXPECT_EQ(r.exitCode, 2) << operand << "\n" << r.err;
+        EXPECT_NE(r.err.find("'" + operand + "' is a volume: `korvane freespace " + operand +
+                             "` shreds its free space; its contents are not shredded as an item"),
+                  std::string::npos)
+            << r.err;
+    }
     EXPECT_EQ(readFile(volume.path() + "/keep.txt"), "data");
-    EXPECT_FALSE(exists(volume.path() + "/Korvane X FreeSpace"));
-    EXPECT_FALSE(holdsHoldingFolder(work.path()));
-    const std::string log = readFile(home.logFile());
-    EXPECT_NE(log.find(" Freespace shredding begin for: volume\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" Freespace shredding end for: volume\r\n"), std::string::npos) << log;
-
-    // The volume's name where an item of that name exists too: nobody guesses which is meant.
-    const Finished both = runKorvane(home, {"shred", "--yes", "volume"}, work.path());
-    EXPECT_EQ(both.exitCode, 2) << both.err;
-    EXPECT_NE(both.err.find("is both an item here and the name of a volume"), std::string::npos) << both.err;
+    EXPECT_EQ(folderEntries(volume.path()), (std::vector<std::string>{"keep.txt", "lost+found"}));
+    EXPECT_FALSE(exists(home.logFile()));
 }
 
 }  // namespace

@@ -71,6 +71,29 @@ TEST_F(PlainProgress, TheBusyStateIsAnItemBoundaryAndShowsNoFigures) {
     EXPECT_EQ(boundaries, 1);
 }
 
+// The user's item by the name the user gave, with the bytes overwritten for it alone (the run's
+// counter still holds the items before it, and the engine's label is a random name), and a time
+// left from what the item will take.
+TEST_F(PlainProgress, AnItemShowsItsOwnFigures) {
+    progress.setLabel("first");
+    progress.setFields(fields("100.00%", "5242880", "1048576"));
+    (void)written();
+    progress.setItem("big.bin", 300 << 20, 12 << 20);
+    progress.setLabel("8Gj7yr6NpsKBRzpG");
+    now += 2s;
+    progress.setFields(fields("100.00%", "7340032", "1048576"));
+    EXPECT_EQ(written(), "big.bin  2.00 MiB overwritten  item 300 MiB\n");
+    now += 2s;
+    progress.setFields(fields("100.00%", "11534336", "1048576"));
+    EXPECT_EQ(written(), "big.bin  6.00 MiB overwritten  item 300 MiB  2.00 MiB/s  0:03 left\n");
+
+    progress.clearItem();
+    progress.setLabel("Root");
+    now += 2s;
+    progress.setFields(fields("50.00%", "1048576", "2097152"));
+    EXPECT_EQ(written(), "Root  50.00%  1.00 MiB of 2.00 MiB\n") << "a fill keeps the run's figures";
+}
+
 TEST_F(PlainProgress, FillStateIsPassedOn) {
     std::vector<bool> states;
     progress.setFillObserver([&](bool running) { states.push_back(running); });

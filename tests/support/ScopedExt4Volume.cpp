@@ -13,11 +13,12 @@ bool run(const std::string& command) { return std::system((command + " >/dev/nul
 
 }  // namespace
 
-ScopedExt4Volume::ScopedExt4Volume(const std::string& parent, long long bytes)
-    : image_(parent + "/image"), path_(parent + "/volume") {
+ScopedExt4Volume::ScopedExt4Volume(const std::string& parent, long long bytes, const std::string& mkfs,
+                                   const std::string& name)
+    : image_(parent + "/image"), path_(parent + "/" + name) {
     if (::geteuid() != 0 || ::mkdir(path_.c_str(), 0755) != 0) return;
     if (!run("truncate -s " + std::to_string(bytes) + " '" + image_ + "'")) return;
-    if (!run("mkfs.ext4 -q -F '" + image_ + "'")) return;
+    if (!run(mkfs + " '" + image_ + "'")) return;
     mounted_ = run("mount -o loop '" + image_ + "' '" + path_ + "'");
 }
 

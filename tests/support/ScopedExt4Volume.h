@@ -8,8 +8,11 @@ namespace korvane::test {
 
 class ScopedExt4Volume {
 public:
-    // Makes parent/image of `bytes` and mounts it on parent/volume.
-    ScopedExt4Volume(const std::string& parent, long long bytes);
+    // Makes parent/image of `bytes` with mkfs (another file system's, for one that is not ext4)
+    // and mounts it on parent/name, which is also the volume's display name: a test that names
+    // a volume by it gives one that no other test running beside it uses.
+    ScopedExt4Volume(const std::string& parent, long long bytes, const std::string& mkfs = "mkfs.ext4 -q -F",
+                     const std::string& name = "volume");
     ~ScopedExt4Volume();
     ScopedExt4Volume(const ScopedExt4Volume&) = delete;
     ScopedExt4Volume& operator=(const ScopedExt4Volume&) = delete;

@@ -6,12 +6,15 @@
 
 #include "engine/ForkWriter.h"
 #include "engine/ItemDriver.h"
+#include "freespace/CopyOnWrite.h"
 #include "freespace/FreeSpaceShredder.h"
 
 namespace korvane {
 
 FileAccess::FileAccess(EngineDependencies deps)
-    : deps_(deps), ownFiller_(std::make_unique<FreeSpaceShredder>(*this)) {
+    : deps_(deps),
+      ownFiller_(std::make_unique<FreeSpaceShredder>(*this)),
+      copyOnWrite_([](const std::string& path) { return copyOnWriteFileSystemOf(path); }) {
     freeSpaceFiller_ = ownFiller_.get();
 }
 

@@ -81,6 +81,10 @@ public:
     // The free-space cancel button's action; main thread. A "Yes" given after the fill it was
     // asked about has ended changes nothing.
     void mCancelFreespace();
+    // Asks every run to stop before its next item: the item under way is finished, and the run
+    // closes the log with the quit line. Any thread; it stays asked (the front end is ending).
+    void requestStopAfterItem() { stopAfterItem_ = true; }
+    bool stopAfterItemRequested() const { return stopAfterItem_.load(); }
 
     Preferences& preferences() const { return deps_.preferences; }
     ProcessRandom& random() const { return deps_.random; }
@@ -112,6 +116,11 @@ public:
     // Whether a path lies on a solid-state disk; false until a front end sets the real test.
     void setSolidStateTest(std::function<bool(const std::string&)> test) { solidState_ = std::move(test); }
     bool pathIsOnSolidStateDisk(const std::string& path) const { return solidState_ && solidState_(path); }
+    // The copy-on-write file system a path lies on ("btrfs"), where overwriting in place cannot
+    // reach the old blocks; the real test unless a test sets its own.
+    using CopyOnWriteTest = std::function<std::optional<std::string>(const std::string&)>;
+    void setCopyOnWriteTest(CopyOnWriteTest test) { copyOnWrite_ = std::move(test); }
+    std::optional<std::string> copyOnWriteFileSystem(const std::string& path) const { return copyOnWrite_(path); }
 
     // The progress label: posted to the display, and remembered so that a file run can give it
     // back to a free-space run that is still filling.
@@ -160,6 +169,8 @@ private:
     FreeSpaceFiller* freeSpaceFiller_ = nullptr;
     std::unique_ptr<FreeSpaceFiller> ownFiller_;
     std::function<bool(const std::string&)> solidState_;
+    CopyOnWriteTest copyOnWrite_;
+    std::atomic<bool> stopAfterItem_{false};
 
     mutable std::mutex labelMutex_;
     std::string label_;

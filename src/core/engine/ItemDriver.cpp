@@ -35,6 +35,10 @@ void ItemDriver::run(std::vector<std::string>& list) {
     engine_.log(summary.standardsLine);
 
     while (!list.empty()) {
+        if (engine_.stopAfterItemRequested()) {
+            stopBefore(list);
+            return;
+        }
         run_.report.entries.push_back(EntryReport{list.front(), false, EntryResult::NotReached, {}});
         if (shredItem(list.front()) == Outcome::StopRun) {
             // The entry that stopped the run, and everything after it, are still in the list.
@@ -79,9 +83,12 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     const auto st = statNoFollow(item);
     const bool folder = st && S_ISDIR(st->st_mode);
     const bool solidState = engine_.pathIsOnSolidStateDisk(item);
+    // Like a solid-state disk, a copy-on-write file system keeps the old blocks of what is
+    // overwritten: the same setting asks for the same care.
+    const auto copyOnWrite = engine_.copyOnWriteFileSystem(item);
     const auto settings = engine_.preferences().preferences();
     if (settings->flag(folder ? SettingKey::ConfirmFolders : SettingKey::ConfirmFiles)) run_.confirmationFlag = true;
-    if (solidState && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
+    if ((solidState || copyOnWrite) && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
 
     showBusy(engine_, "Checking for Kestraven");
     if (refusedAsKestraven(item)) {
@@ -100,7 +107,8 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
                 "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look "
                 "carefully at the name of the item before confirming.  To shred an Alias, use the File menu item "
                 "titled Shred File... or use the Shred File button.\n\n" +
-                std::string(solidState ? kSolidStateParagraph : "") + "Are you sure you want to shred this item: " +
+                std::string(solidState ? kSolidStateParagraph : "") +
+                (copyOnWrite ? filled(kCopyOnWriteParagraph, *copyOnWrite) : std::string()) + "Are you sure you want to shred this item: " +
                 item + " ?";
             answer = engine_.showAlertOnMainThread(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
         }
@@ -163,6 +171,14 @@ bool ItemDriver::refusedAsKestraven(const std::string& item) {
         return true;
     }
     return false;
+}
+
+void ItemDriver::stopBefore(const std::vector<std::string>& list) {
+    for (const std::string& entry : list)
+        run_.report.entries.push_back(EntryReport{entry, false, EntryResult::NotReached, {}});
+    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    engine_.log(kQuitInterruptedShreddingLine);
+    engine_.notifications().post(kLoggerCloseNotification);
 }
 
 void ItemDriver::endOfList(std::vector<std::string>& list) {

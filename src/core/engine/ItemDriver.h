@@ -16,6 +16,15 @@ inline constexpr const char* kSolidStateParagraph =
     "work.  You should trash the item, empty the trash, and then shred the disk free space, which does work on "
     "SSD, instead.\n\n";
 
+// Our own words, after the solid-state paragraph where both hold; %@ is the file system's name.
+inline constexpr const char* kCopyOnWriteParagraph =
+    "This item is on a copy-on-write file system (%@).  Overwriting an item there writes new blocks and leaves "
+    "its old data where it was until the file system reuses them.  You should trash the item, empty the trash, "
+    "and then shred the disk free space instead.\n\n";
+
+// The line a run that stops on request ends its log with, as the windows end theirs when they quit.
+inline constexpr const char* kQuitInterruptedShreddingLine = "File->Quit interrupted shredding";
+
 class ItemDriver {
 public:
     ItemDriver(FileAccess& engine, RunState& run) : engine_(engine), run_(run) {}
@@ -27,6 +36,8 @@ private:
     // The protected-folder refusal for item, if any: alert, log line, log closed.
     bool refusedAsKestraven(const std::string& item);
     void endOfList(std::vector<std::string>& list);
+    // The front end asked to stop: the entries not begun stay in the list.
+    void stopBefore(const std::vector<std::string>& list);
 
     FileAccess& engine_;
     RunState& run_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ForkWriter.h"
+#include "platform/PathAt.h"
 #include "platform/Paths.h"
 
 namespace korvane {
@@ -116,6 +117,10 @@ std::optional<std::string> NameShredder::moveAndRename(const std::string& item, 
     } else {
         holding = makeHoldingFolder(parent);
         const std::string target = appendPath(holding, lastPathComponent(original));
+        if (holding.empty()) {
+            run_.report.noteProblem(ShredProblem{parent, "no holding folder could be made here", errno,
+                                                 errorText(errno)});
+        }
         if (holding.empty() || !movePath(original, target, this)) {
             if (!holding.empty() && isRealDirectory(holding)) ::rmdir(holding.c_str());
             run_.mRenameInProgress = false;
@@ -181,6 +186,9 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
         if (!isMountPoint(path)) unlinkItem(path);
         if (!existsNoFollow(path)) return true;
     }
+    // What the front end says was left: the path as it is named now, and the system's reason.
+    run_.report.noteProblem(ShredProblem{path, run_.mRenameInProgress ? "name not shredded" : "not removed",
+                                         error.code, error.error});
     if (run_.mRenameInProgress) {
         engine_.showAlertOnMainThread(
             run_, EngineAlert{"Korvane",

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/FileAccess.h"  // the notification names
+#include "platform/PathAt.h"
 
 namespace korvane {
 
@@ -101,7 +102,35 @@ void DovrelLogger::dovrelLoggerFlushNotification(const Notification& note) {
         postUpdate = shared_->requestView(text);
     }
     if (postUpdate) postViewUpdate();
-    if (!path.empty()) (void)writeLogFile(path, text, deps_.shredder);
+    if (path.empty()) return;
+    const Status written = writeLogFile(path, text, deps_.shredder);
+    std::string failure;
+    if (!written) {
+        const Error& e = written.error();
+        failure = "The activity log was not written to " + path + ": " +
+                  (e.code != 0 ? errorText(e.code) + " (" + e.message + ")" : e.message);
+    }
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard lock(failureMutex_);
+        lastWriteFailure_ = failure;
+        observer = writeFailureObserver_;
+    }
+    if (!failure.empty()) {
+        // The user must not take the log window for the record of a run it does not hold.
+        requestViewText(failure + "\n\n" + text);
+        if (observer) observer(failure);
+    }
+}
+
+void DovrelLogger::setWriteFailureObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(failureMutex_);
+    writeFailureObserver_ = std::move(observer);
+}
+
+std::string DovrelLogger::lastWriteFailure() const {
+    std::lock_guard lock(failureMutex_);
+    return lastWriteFailure_;
 }
 
 void DovrelLogger::showLog() {
@@ -137,6 +166,7 @@ void DovrelLogger::showLog() {
                 break;
         }
     }
+    if (const std::string failure = lastWriteFailure(); !failure.empty()) shown = failure + "\n\n" + shown;
     requestViewText(std::move(shown));
 }
 

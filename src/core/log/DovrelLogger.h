@@ -10,6 +10,7 @@
 // the first to close it ends it for both.
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,13 @@ public:
 
     bool isOpen() const;
 
+    // Told, on the closing thread, when a closed log could not be written: a sentence naming
+    // the file and the system's reason. The run's outcome does not depend on it.
+    void setWriteFailureObserver(std::function<void(const std::string&)> observer);
+    // That sentence for the last close, "" when it wrote its file. The view shows it above the
+    // log until a close writes its file again.
+    std::string lastWriteFailure() const;
+
 private:
     struct Shared;
     void requestViewText(std::string text);
@@ -72,6 +80,9 @@ private:
     std::shared_ptr<Shared> shared_;
     // Closes one at a time: a second close must not destroy the file the first just wrote.
     std::mutex flushMutex_;
+    mutable std::mutex failureMutex_;
+    std::function<void(const std::string&)> writeFailureObserver_;
+    std::string lastWriteFailure_;
     // Last, so they are removed first: nothing posted after that reaches a half-destroyed
     // logger. A delivery already under way on another thread is not waited for; the front end
     // keeps the logger for the life of the process.

@@ -74,6 +74,10 @@ Application::Application(ApplicationOptions options)
         [roots = options_.roots, console = options_.hooks.console](const std::string& path) {
             return pathIsOnSolidStateDisk(path.c_str(), roots, console ? console : systemConsole());
         });
+    // A log that was not written is said where the console lines go; the log window shows it too.
+    logger_.setWriteFailureObserver([console = options_.hooks.console](const std::string& failure) {
+        (console ? console : systemConsole())(failure);
+    });
     connect(&mountWatcher_, &QtMountWatcher::mountsChanged, &controller_, &Controller::populateFreespaceMenu);
 
     // Every way the application can end runs the controller's last work once: the Quit event

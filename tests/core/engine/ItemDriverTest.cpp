@@ -129,6 +129,62 @@ TEST_F(ItemDriverTest, SolidStateItemsAreConfirmedWithTheWarning) {
     EXPECT_NE(m.find(std::string("Shred File button.\n\n") + kSolidStateParagraph + "Are you sure"), std::string::npos);
 }
 
+// A copy-on-write file system keeps the old blocks as a solid-state disk does; where both hold,
+// both paragraphs are shown, the solid-state one first.
+TEST_F(ItemDriverTest, CopyOnWriteItemsAreConfirmedWithTheirOwnWarning) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.engine.setCopyOnWriteTest([](const std::string&) { return std::optional<std::string>("btrfs"); });
+    {
+        std::vector<std::string> list{file("cow")};
+        h.alerts.answers = {kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        ASSERT_EQ(h.alerts.shown.size(), 1u);
+        EXPECT_NE(h.alerts.shown[0].message.find("Shred File button.\n\nThis item is on a copy-on-write file system "
+                                                 "(btrfs).  "),
+                  std::string::npos)
+            << h.alerts.shown[0].message;
+    }
+    h.alerts.shown.clear();
+    h.engine.setSolidStateTest([](const std::string&) { return true; });
+    {
+        std::vector<std::string> list{file("both")};
+        h.alerts.answers = {kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        ASSERT_EQ(h.alerts.shown.size(), 1u);
+        EXPECT_NE(h.alerts.shown[0].message.find(std::string(kSolidStateParagraph) + "This item is on a copy-on-write"),
+                  std::string::npos);
+    }
+    h.alerts.shown.clear();
+    h.set(SettingKey::ConfirmSSD, 0);
+    std::vector<std::string> list{file("unasked")};
+    h.engine.shredDroppedFile(list);
+    EXPECT_TRUE(h.alerts.shown.empty()) << "the solid-state setting governs both";
+    EXPECT_EQ(entriesLeft(), 0u);
+}
+
+// Asked while an item is under way, the run finishes that item, touches nothing after it, and
+// ends its log as a quit does.
+TEST_F(ItemDriverTest, AStopRequestEndsTheRunAfterTheItemUnderWay) {
+    h.set(SettingKey::ConfirmFiles, 1);
+    const std::string a = file("a"), b = file("b", "kept");
+    std::vector<std::string> list{a, b};
+    h.alerts.answers = {kAlertCancel, kAlertCancel};
+    h.alerts.onAlert = [&](const EngineAlert&) { h.engine.requestStopAfterItem(); };
+    const RunReport report = h.engine.shredDroppedFile(list);
+
+    EXPECT_FALSE(test::exists(a));
+    EXPECT_EQ(test::readFile(b), "kept");
+    EXPECT_EQ(list, (std::vector<std::string>{b}));
+    EXPECT_EQ(h.alerts.shown.size(), 1u) << "the next item is not even asked for";
+    ASSERT_EQ(report.entries.size(), 2u);
+    EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed);
+    EXPECT_EQ(report.entries[1].result, EntryResult::NotReached);
+    const auto lines = h.logLines.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), kQuitInterruptedShreddingLine);
+    EXPECT_EQ(notes.seen(), (std::vector<std::string>{kLoggerOpenNotification, kLoggerCloseNotification}));
+}
+
 TEST_F(ItemDriverTest, ProtectedFolderStopsTheRunWithTheRestOfTheListUntouched) {
     h.set(SettingKey::ConfirmFiles, 0);
     h.set(SettingKey::ConfirmFolders, 0);

@@ -225,6 +225,35 @@ TEST_F(DovrelLoggerTest, LinkPlantedAtTheLogPathIsNotFollowed) {
     EXPECT_EQ(readFile(path), line("Log opened") + line("line") + line("Log closed"));
 }
 
+// A log that cannot be written is not lost in silence: the observer and the view hear the file
+// and the system's reason, until a close writes its file again.
+TEST_F(DovrelLoggerTest, ALogThatCannotBeWrittenIsSaidUntilOneIs) {
+    setLogging(true);
+    writeFile(dir / "state", "a file where the log's folder belongs");
+    std::vector<std::string> heard;
+    logger->setWriteFailureObserver([&](const std::string& failure) { heard.push_back(failure); });
+
+    open();
+    log("line");
+    close();
+
+    const std::string failure = "The activity log was not written to " + path + ": Not a directory";
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].rfind(failure, 0), 0u) << heard[0];
+    EXPECT_EQ(logger->lastWriteFailure(), heard[0]);
+    EXPECT_EQ(view.last(), heard[0] + "\n\n" + line("Log opened") + line("line") + line("Log closed"));
+    logger->showLog();
+    EXPECT_EQ(view.last(), heard[0] + "\n\n" + kLogEmptyText);
+
+    ASSERT_EQ(::unlink((dir / "state").c_str()), 0);
+    open();
+    close();
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(logger->lastWriteFailure(), "");
+    logger->showLog();
+    EXPECT_EQ(view.last(), line("Log opened") + line("Log closed"));
+}
+
 enum class ShowSetup { OpenLogAndFile, File, NoFile, Latin1File, LinkToLog, Fifo };
 
 struct ShowCase {

@@ -91,5 +91,32 @@ TEST_F(EndToEnd, ADroppedFolderConfirmedWithYesIsGoneTheDisplayRestsAndTheLogHol
     EXPECT_GT(shredded, item);
 }
 
+// The run's outcome stays what it was; the log that could not be written is said on the console
+// (standard error) and in the log window.
+TEST_F(EndToEnd, ALogThatCannotBeWrittenIsSaidOnTheConsoleAndInTheLogWindow) {
+    const std::string logFolder = options_.logFilePath.substr(0, options_.logFilePath.rfind('/'));
+    writeFile(logFolder, "a file where the log's folder belongs");
+    launch();
+    setSetting(SettingKey::ActivityLog, 1);
+    setSetting(SettingKey::ConfirmFiles, 0);
+    const std::string file = dir_ / "a.txt";
+    writeFile(file, "x");
+
+    ASSERT_TRUE(drop({file}));
+    window().shredListButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }, 60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(exists(file));
+    const std::string failure = "The activity log was not written to " + options_.logFilePath + ": Not a directory";
+    bool said = false;
+    for (const std::string& line : consoleLines()) said = said || startsWith(line, failure);
+    EXPECT_TRUE(said);
+    app().logWindow().showLog(app().logger());
+    EXPECT_TRUE(waitFor([&] { return app().logWindow().shownText().startsWith(QString::fromStdString(failure)); },
+                        10000))
+        << app().logWindow().shownText().toStdString();
+}
+
 }  // namespace
 }  // namespace korvane::desktop::test

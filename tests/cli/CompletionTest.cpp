@@ -1,0 +1,55 @@
+// The bash completion, run in a real bash as the shell runs it on Tab.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace korvane::test {
+namespace {
+
+struct CompletionCase {
+    std::vector<std::string> words;  // the words typed, the last one being completed ("" for a new one)
+    std::string offered;             // what Tab offers, in bash's order
+};
+
+std::string completions(const std::vector<std::string>& words) {
+    TempDir dir;
+    std::string quoted;
+    for (const std::string& w : words) quoted += "'" + w + "' ";
+    writeFile(dir / "complete.sh", "source '" KORVANE_COMPLETION_SCRIPT "'\nCOMP_WORDS=(" + quoted +
+                                       ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
+                                       "\n_korvane\necho \"${COMPREPLY[*]}\"\n");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        ::popen(("bash --norc --noprofile '" + dir / "complete.sh" + "' 2>&1").c_str(), "r"), &::pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+class Completion : public ::testing::TestWithParam<CompletionCase> {};
+
+TEST_P(Completion, OffersWhatFitsHere) { EXPECT_EQ(completions(GetParam().words), GetParam().offered); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Completion,
+    ::testing::Values(CompletionCase{{"korvane", "se"}, "settings"},
+                      CompletionCase{{"korvane", "settings", "Confirm"},
+                                     "ConfirmFreespace ConfirmFolders ConfirmFiles ConfirmSSD"},
+                      CompletionCase{{"korvane", "settings", "NSA", ""}, "yes no"},
+                      CompletionCase{{"korvane", "settings", "doepattern", ""}, "0 1 2 3"},
+                      CompletionCase{{"korvane", "shred", "--pa"}, "--passes"},
+                      CompletionCase{{"korvane", "shred", "--passes", "3"}, "3 30 35"},
+                      CompletionCase{{"korvane", "freespace", "--set", "NumberOf"}, "NumberOfWrites="},
+                      CompletionCase{{"korvane", "shred", "--set", "LogFilenames=y"}, "LogFilenames=yes"},
+                      CompletionCase{{"korvane", "volumes", "--j"}, "--json"},
+                      CompletionCase{{"korvane", "help", "fr"}, "freespace"}));
+
+}  // namespace
+}  // namespace korvane::test

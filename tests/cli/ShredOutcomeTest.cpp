@@ -1,0 +1,222 @@
+// What korvane shred says about what it did not do, and the operands it refuses outright.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "KorvaneProcess.h"
+#include "ScopedExt4Volume.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+namespace korvane::test {
+namespace {
+
+// The test folders' names hold no quote or blank (mkdtemp under /tmp).
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class ShredOutcome : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(setSetting(home, "ConfirmFiles", "no")); }
+    KorvaneHome home;
+    TempDir work;
+};
+
+class RefusedOperand : public ShredOutcome, public ::testing::WithParamInterface<const char*> {};
+
+// As rm does: a path ending in . or .. names a folder by another name (the one the user stands
+// in, or its parent), and / is everything. Nothing is touched, not even the other operands.
+TEST_P(RefusedOperand, IsRefusedBeforeAnythingIsTouched) {
+    ASSERT_EQ(::mkdir((work / "dot").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((work / "dot/sub").c_str(), 0755), 0);
+    writeFile(work / "dot/sub/f", "data");
+    writeFile(work / "dot/other", "other");
+
+    const Finished r = runKorvane(home, {"shred", "--yes", work / "dot/other", GetParam()}, work / "dot/sub");
+
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("korvane: refusing to shred '") + GetParam() + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(work / "dot/sub/f"), "data");
+    EXPECT_EQ(readFile(work / "dot/other"), "other");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, RefusedOperand,
+                         ::testing::Values(".", "..", "./", "../", "../sub/.", "/", "//", "/.."));
+
+TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
+    writeFile(work / "dup.txt", "1");
+    const Finished r = runKorvane(home, {"shred", "--yes", "dup.txt", work / "dup.txt", "./dup.txt"}, work.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(work / "dup.txt"));
+    EXPECT_EQ(occurrences(r.err, "Checking for Kestraven"), 1u) << r.err;
+}
+
+// A name with a line end in it is said as the shell would quote it: one line, pasteable.
+TEST_F(ShredOutcome, OddNamesAreQuotedAsTheShellQuotesThem) {
+    ASSERT_TRUE(setSetting(home, "ConfirmFiles", "yes"));
+    writeFile(work / "two\nlines.txt", "1");
+    const Finished r = runKorvane(home, {"shred", work / "two\nlines.txt"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("korvane: not shredded (answered No): '" + work / "two'$'\\n''lines.txt'\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// Data still named elsewhere is not overwritten (that would destroy a file the user did not
+// choose); the run says so and fails. Given by all its names, the data goes with the last one.
+TEST_F(ShredOutcome, AHardLinkedFileSaysItsDataSurvivesElsewhere) {
+    writeFile(work / "hl1", "linked data");
+    ASSERT_EQ(::link((work / "hl1").c_str(), (work / "hl2").c_str()), 0);
+
+    const Finished one = runKorvane(home, {"shred", "--yes", "hl1"}, work.path());
+    EXPECT_EQ(one.exitCode, 1) << one.err;
+    EXPECT_NE(one.err.find("hl1: not overwritten: its data has 1 more name outside what you chose; only this "
+                           "name was removed"),
+              std::string::npos)
+        << one.err;
+    EXPECT_FALSE(exists(work / "hl1"));
+    EXPECT_EQ(readFile(work / "hl2"), "linked data");
+
+    ASSERT_EQ(::link((work / "hl2").c_str(), (work / "hl3").c_str()), 0);
+    const Finished both = runKorvane(home, {"shred", "--yes", "hl2", "hl3"}, work.path());
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(both.err.find("not overwritten"), std::string::npos) << both.err;
+    EXPECT_TRUE(folderEntries(work.path()).empty());
+}
+
+// Each failure names the item, what was left and the system's reason, with status 1.
+struct FailureCase {
+    const char* name;
+    // Prepares the item under `root` (a folder of the test) and answers the operand.
+    std::string (*setUp)(const std::string& root);
+    const char* reason;
+};
+
+std::string immutableFileInAFolder(const std::string& root) {
+    ::mkdir((root + "/d").c_str(), 0755);
+    writeFile(root + "/d/locked", "locked");
+    writeFile(root + "/d/other", "other");
+    return run("chattr +i '" + root + "/d/locked'") ? root + "/d" : std::string();
+}
+
+std::string fileOnAReadOnlyBind(const std::string& root) {
+    ::mkdir((root + "/rw").c_str(), 0755);
+    ::mkdir((root + "/ro").c_str(), 0755);
+    writeFile(root + "/rw/f", "data");
+    if (!run("mount --bind '" + root + "/rw' '" + root + "/ro'")) return {};
+    return run("mount -o remount,ro,bind '" + root + "/ro'") ? root + "/ro/f" : std::string();
+}
+
+std::string aMountInsideTheItem(const std::string& root) {
+    ::mkdir((root + "/d").c_str(), 0755);
+    ::mkdir((root + "/d/bound").c_str(), 0755);
+    writeFile(root + "/d/f", "data");
+    return run("mount -t tmpfs -o size=1m none '" + root + "/d/bound'") ? root + "/d" : std::string();
+}
+
+class ShredFailure : public ShredOutcome, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void TearDown() override {
+        run("chattr -i '" + work / "d/locked" + "'");
+        run("umount '" + work / "ro" + "'");
+        run("umount '" + work / "d/bound" + "'");
+    }
+};
+
+TEST_P(ShredFailure, NamesTheItemAndTheSystemsReason) {
+    KORVANE_REQUIRE_ROOT();
+    const std::string item = GetParam().setUp(work.path());
+    if (item.empty()) GTEST_SKIP() << "could not prepare " << GetParam().name;
+
+    const Finished r = runKorvane(home, {"shred", "--yes", item});
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(exists(item));
+    EXPECT_NE(r.err.find("korvane: not shredded: " + item + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShredFailure,
+    ::testing::Values(FailureCase{"ImmutableFile", immutableFileInAFolder, "/d/locked: name not shredded: "
+                                                                          "Operation not permitted"},
+                      FailureCase{"ReadOnlyBind", fileOnAReadOnlyBind, ": Read-only file system"},
+                      FailureCase{"MountInside", aMountInsideTheItem,
+                                  "/d/bound: name not shredded: Device or resource busy (another file system is "
+                                  "mounted here)"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// The items' outcome stays what it was; only the log is lost, and that is said.
+TEST_F(ShredOutcome, ALogThatCannotBeWrittenIsSaid) {
+    KORVANE_REQUIRE_ROOT();
+    ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));
+    const std::string logFolder = home.path() + "/state/Korvane X";
+    ASSERT_EQ(::mkdir((home.path() + "/state").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(logFolder.c_str(), 0700), 0);
+    if (!run("chattr +i '" + logFolder + "'")) GTEST_SKIP() << "no immutable folders here";
+    writeFile(work / "a.txt", "1");
+
+    const Finished r = runKorvane(home, {"shred", "--yes", work / "a.txt"});
+    run("chattr -i '" + logFolder + "'");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(work / "a.txt"));
+    EXPECT_NE(r.err.find("korvane: The activity log was not written to " + home.logFile() +
+                         ": Operation not permitted"),
+              std::string::npos)
+        << r.err;
+}
+
+// On btrfs an overwrite lands on new blocks: the item is confirmed like one on a solid-state
+// disk, and the warning is said even when the settings ask nothing.
+TEST_F(ShredOutcome, AnItemOnACopyOnWriteFileSystemIsWarnedAbout) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedExt4Volume volume(work.path(), 128 << 20, "mkfs.btrfs -q -f");
+    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted btrfs here";
+    writeFile(volume.path() + "/a.txt", "1");
+    writeFile(volume.path() + "/b.txt", "2");
+
+    const Finished asked = runKorvane(home, {"shred", "--yes", volume.path() + "/a.txt"});
+    EXPECT_EQ(asked.exitCode, 0) << asked.err;
+    EXPECT_FALSE(exists(volume.path() + "/a.txt"));
+    EXPECT_NE(asked.err.find("This item is on a copy-on-write file system (btrfs).  "), std::string::npos)
+        << asked.err;
+
+    ASSERT_TRUE(setSetting(home, "ConfirmSSD", "no"));
+    const Finished unasked = runKorvane(home, {"shred", volume.path() + "/b.txt"});
+    EXPECT_EQ(unasked.exitCode, 0) << unasked.err;
+    EXPECT_EQ(unasked.err.find("== Confirm =="), std::string::npos) << unasked.err;
+    EXPECT_NE(unasked.err.find("korvane: warning: " + volume.path() +
+                               "/b.txt is on a copy-on-write file system (btrfs)"),
+              std::string::npos)
+        << unasked.err;
+}
+
+struct OutputCase {
+    std::vector<std::string> args;
+    Input output;
+};
+
+class OutputThatDidNotArrive : public ::testing::TestWithParam<OutputCase> {};
+
+// As coreutils' commands do: output that was not written is a failure, not a success.
+TEST_P(OutputThatDidNotArrive, IsAWriteErrorWithStatus1) {
+    KorvaneHome home;
+    KorvaneProcess p(home, GetParam().args, GetParam().output);
+    const Finished r = p.wait();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("korvane: write error"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutputThatDidNotArrive,
+                         ::testing::Values(OutputCase{{"volumes"}, Input::NullWithOutputFull},
+                                           OutputCase{{"settings"}, Input::NullWithOutputFull},
+                                           OutputCase{{"--version"}, Input::NullWithOutputFull},
+                                           OutputCase{{"--help"}, Input::NullWithOutputFull},
+                                           OutputCase{{"volumes"}, Input::NullWithOutputClosed},
+                                           OutputCase{{"settings", "ActivityLog"}, Input::NullWithOutputClosed}));
+
+}  // namespace
+}  // namespace korvane::test
