@@ -91,6 +91,7 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
 // but never takes a folder that a live fill holds.
 TEST(LeftoverFill, IsRemovedAtStartUpUnlessALiveFillHoldsIt) {
     KORVANE_REQUIRE_ROOT();
+    KORVANE_PRIVATE_MOUNTS();
     KorvaneHome home;
     TempDir work;
     ScopedExt4Volume volume(work.path(), 24 << 20);

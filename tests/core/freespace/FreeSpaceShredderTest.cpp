@@ -36,6 +36,8 @@ class FreeSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KORVANE_REQUIRE_ROOT();
+        // Fill folders made by a test are its own: no other program's start-up may clear them.
+        KORVANE_PRIVATE_MOUNTS();
         vol = std::make_unique<test::ScopedTmpfs>(dir.path(), kVolumeBytes);
         ASSERT_TRUE(vol->mounted()) << vol->error();
         h.volumes.volumes = {{"Scratch", vol->path()}};

@@ -18,6 +18,7 @@ namespace {
 
 TEST(KorvaneXStartUp, GivesBackTheSpaceOfAFillThatWasKilled) {
     KORVANE_REQUIRE_ROOT();
+    KORVANE_PRIVATE_MOUNTS();
     korvane::test::TempDir dir;
     korvane::test::ScopedExt4Volume volume(dir.path(), 24 << 20);
     if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
