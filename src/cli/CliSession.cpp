@@ -34,6 +34,7 @@ CliSession::CliSession(SessionOptions options)
     progress_.setVerbose(options.verbose);
     alerts_.setQuiet(options.quiet);
     logger_.setWriteFailureObserver([this](const std::string& failure) { err_.line("korvane: " + failure); });
+    random_.seedFromSystem();
     engine_.setSandboxed(appIsSandboxed());
     engine_.setSolidStateTest([](const std::string& path) {
         return pathIsOnSolidStateDisk(path.c_str(), SystemRoots{}, journalLine);

@@ -1,6 +1,10 @@
 #include "platform/ProcessRandom.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,6 +35,20 @@ void GlibcRandom::reseed(std::uint32_t seed) {
     f_ = kSeparation;
     b_ = 0;
     for (int i = 0; i < kDiscarded; ++i) next();
+}
+
+std::uint32_t ProcessRandom::seedFromSystem() {
+    std::uint32_t s = 0;
+    ssize_t got = 0;
+    do {
+        got = ::getrandom(&s, sizeof s, 0);
+    } while (got < 0 && errno == EINTR);
+    // getrandom blocks until the pool is ready and cannot fail otherwise on the kernels we run
+    // on; should it, the clock still keeps processes apart.
+    if (got != static_cast<ssize_t>(sizeof s))
+        s = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed(s);
+    return s;
 }
 
 void GlibcRandom::fillLow16(unsigned char* out, std::size_t n) {

@@ -46,7 +46,7 @@ public:
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < n; ++i) out[i] = gen_.next();
     }
-    // srandom(): only the disc track producer seeds the sequence, once.
+    // srandom(): restarts the sequence from the seed (tests seed it explicitly).
     void seed(std::uint32_t s) {
         std::lock_guard lock(mutex_);
         gen_.reseed(s);
@@ -59,6 +59,10 @@ public:
         gen_.reseed(s);
         return true;
     }
+    // Seeds the sequence from the kernel's entropy, so that no two processes write the same
+    // pattern data or give the same names. Front ends call it once at start-up; the sequence
+    // itself stays glibc's. Answers the seed (for a test to follow the sequence).
+    std::uint32_t seedFromSystem();
 
 private:
     std::mutex mutex_;

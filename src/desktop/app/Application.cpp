@@ -69,6 +69,7 @@ Application::Application(ApplicationOptions options)
                                          workspace_, progress_, hooksWithSync(options_.hooks)}),
       mountWatcher_(options_.roots.mountInfo) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane-x/korvane-x.png")));
+    random_.seedFromSystem();
     engine_.setSandboxed(options_.sandboxed);
     engine_.setSolidStateTest(
         [roots = options_.roots, console = options_.hooks.console](const std::string& path) {

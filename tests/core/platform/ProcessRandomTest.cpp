@@ -73,6 +73,26 @@ TEST(GlibcRandom, DefaultStartIsSeedOne) {
     }
 }
 
+// Two processes seeded from the system must not share a sequence, and a seeded sequence is
+// still glibc's for that seed.
+TEST(ProcessRandom, SeedFromSystemDiffersBetweenGeneratorsAndKeepsTheSequence) {
+    ProcessRandom a, b;
+    const std::uint32_t seedA = a.seedFromSystem();
+    const std::uint32_t seedB = b.seedFromSystem();
+    GlibcRandom expectedA(seedA);
+    std::vector<std::int32_t> drawnA, drawnB;
+    for (int i = 0; i < 8; ++i) {
+        drawnA.push_back(a.next());
+        drawnB.push_back(b.next());
+        EXPECT_EQ(drawnA.back(), expectedA.next());
+    }
+    EXPECT_NE(drawnA, drawnB) << "seeds " << seedA << " and " << seedB;
+    GlibcRandom unseeded;
+    std::vector<std::int32_t> first;
+    for (int i = 0; i < 8; ++i) first.push_back(unseeded.next());
+    EXPECT_NE(drawnA, first) << "seeded like an unseeded process";
+}
+
 // Runs in a process of its own (started by the test below), where nothing has touched libc's
 // generator yet: the unseeded libc sequence must be ours.
 TEST(GlibcRandomFreshProcess, DISABLED_UnseededLibcMatches) {
