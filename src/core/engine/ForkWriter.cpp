@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,49 @@ std::int64_t forkSizeOf(const struct stat& st) {
 
 bool isSingleNamedRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
+constexpr std::string_view kUserAttribute = "user.";
+
+// The names of the file's user attributes, through the magic link of an open descriptor (any
+// kind, O_PATH included), so the file itself is asked, never a path (`follow` false: the item
+// at a name in a descriptor's folder, not followed if it is a link). Empty when the file
+// system keeps none or has no extended attributes at all (ENOTSUP).
+std::vector<std::string> userAttributeNames(const std::string& self, bool follow = true) {
+    const auto list_ = follow ? ::listxattr : ::llistxattr;
+    std::vector<std::string> names;
+    std::vector<char> list;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list_(self.c_str(), nullptr, 0);
+        if (size <= 0) return names;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = list_(self.c_str(), list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return names;  // ERANGE: one was added meanwhile, ask again
+        list.clear();
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (name.size() > kUserAttribute.size() && name.compare(0, kUserAttribute.size(), kUserAttribute) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string selfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::int64_t userAttributeBytes(int fd) {
+    const std::string self = selfPath(fd);
+    std::int64_t total = 0;
+    for (const std::string& name : userAttributeNames(self)) {
+        const ssize_t size = ::getxattr(self.c_str(), name.c_str(), nullptr, 0);
+        if (size > 0) total += size;
+    }
+    return total;
+}
+
 // Hands the pass to the disk, then lets the kernel drop the now clean pages, so the overwritten
 // content does not linger in memory. Results are ignored: there is nothing to do about them.
 void flushRange(int fd, std::int64_t from, std::int64_t to) {
@@ -116,52 +160,107 @@ ForkWrites& fileWrites() {
     return writes;
 }
 
-UniqueFd openForkForWriting(const std::string& path) {
-    // Reached through its opened parent folder, so a file deeper than PATH_MAX is still
-    // overwritten before it is removed.
-    auto parent = openParent(path);
-    if (!parent) return UniqueFd();
-    const int folder = parent.value().parent.get();
-    const char* name = parent.value().name.c_str();
-    // Looked at without following a link first, so that a device node, FIFO or socket is never
-    // opened at all: opening some devices has effects of its own.
-    struct stat before {};
-    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return UniqueFd();
-    if (!isSingleNamedRegularFile(before)) {
-        errno = S_ISREG(before.st_mode) ? EMLINK : EINVAL;
+namespace {
+
+// Opens `name` in `folder` for overwriting after a look that does not follow a link, so that a
+// device node, FIFO or socket is never opened at all (opening some devices has effects of their
+// own); the open descriptor is checked to be what was looked at, and `expected` when given.
+UniqueFd openForkAt(int folder, const char* name, const ItemId* expected, struct stat& st) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return UniqueFd();
+    if (expected && (st.st_dev != expected->dev || st.st_ino != expected->ino)) {
+        errno = ESTALE;
+        return UniqueFd();
+    }
+    if (!isSingleNamedRegularFile(st)) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
         return UniqueFd();
     }
     UniqueFd fd(::openat(folder, name, kForkOpenFlags));
     if (!fd) return fd;
     struct stat after {};
     if (::fstat(fd.get(), &after) != 0) return UniqueFd();
-    if (!isSingleNamedRegularFile(after) || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
-        errno = EINVAL;  // something else took the name between the look and the open
+    if (!isSingleNamedRegularFile(after) || after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
+        errno = ESTALE;  // something else took the name between the look and the open
         return UniqueFd();
     }
     return fd;
 }
 
+}  // namespace
+
+UniqueFd openForkForWriting(const std::string& path) {
+    // Reached through its opened parent folder, so a file deeper than PATH_MAX is still
+    // overwritten before it is removed.
+    auto parent = openParent(path);
+    if (!parent) return UniqueFd();
+    struct stat st {};
+    return openForkAt(parent.value().parent.get(), parent.value().name.c_str(), nullptr, st);
+}
+
 std::int64_t ForkWriter::forksSize(const std::string& path) {
-    auto st = statNoFollow(path);
-    if (!st || !S_ISREG(st->st_mode)) return 0;
-    return forkSizeOf(*st);
+    auto parent = openParent(path);
+    if (!parent) return 0;
+    return forksSizeAt(parent.value().parent.get(), parent.value().name);
+}
+
+std::int64_t ForkWriter::forksSizeAt(int parentFd, const std::string& name) {
+    const UniqueFd fd(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return forkSizeOf(st) + userAttributeBytes(fd.get());
 }
 
 void ForkWriter::shredForks(const std::string& path, bool showProgress) {
+    auto parent = openParent(path);
+    if (!parent) return;
+    const ForkOutcome outcome =
+        shredForksAt(parent.value().parent.get(), parent.value().name, nullptr, path, showProgress);
+    if (outcome.writeCode != 0)
+        run_.report.noteProblem(ShredProblem{path, "not overwritten", outcome.writeCode, errorText(outcome.writeCode)});
+}
+
+ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
+                                     const std::string& path, bool showProgress) {
     // Only the engine's own fill object is written for the free space still to fill; a file of
     // the user's whose name merely ends the same way is overwritten by its own size.
     const auto fillFolder = engine_.freeSpaceFile();
     const bool fillObject = fillFolder && path == *fillFolder && endsWith(path, kFreeSpaceName);
 
-    const auto st = statNoFollow(path);
-    if (!st || !isSingleNamedRegularFile(*st)) return;
-    std::int64_t size = forkSizeOf(*st);
+    ForkOutcome outcome;
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.kind = ForkOutcome::Kind::NotAFile;  // gone
+        return outcome;
+    }
+    if (expected && (st.st_dev != expected->dev || st.st_ino != expected->ino)) {
+        outcome.kind = ForkOutcome::Kind::Changed;
+        return outcome;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        outcome.kind = ForkOutcome::Kind::NotAFile;
+        return outcome;
+    }
+    if (st.st_nlink > 1) {
+        outcome.kind = ForkOutcome::Kind::SharedData;
+        outcome.names = static_cast<std::uint64_t>(st.st_nlink);
+        return outcome;
+    }
+    std::int64_t size = forkSizeOf(st);
     if (fillObject && !endsWith(path, kFreeSpaceCompanionName)) size = engine_.mFreeSpaceSize.load();
-    if (size <= 0) return;
+    // A file without data or attribute values is not even opened. The names are read through
+    // the folder's descriptor, without following a link at the name.
+    const std::string inFolder = selfPath(parentFd) + "/" + name;
+    if (size <= 0 && (fillObject || userAttributeNames(inFolder, false).empty())) return outcome;
 
-    const UniqueFd fork = openForkForWriting(path);
-    if (!fork) return;
+    const UniqueFd fork = openForkAt(parentFd, name.c_str(), expected, st);
+    if (!fork) {
+        outcome.kind = errno == ESTALE || errno == EMLINK || errno == EINVAL ? ForkOutcome::Kind::Changed
+                                                                             : ForkOutcome::Kind::Refused;
+        outcome.code = errno;
+        return outcome;
+    }
+    const bool attributes = !fillObject && !userAttributeNames(selfPath(fork.get())).empty();
+    outcome.kind = ForkOutcome::Kind::Overwritten;
 
     if (showProgress) {
         if (fillObject) {
@@ -171,10 +270,53 @@ void ForkWriter::shredForks(const std::string& path, bool showProgress) {
             postProgressLabel(engine_, lastComponent(path));
         }
     }
-    // Blocks past the file's data that could not be written (the run past its end on a full
-    // disk) held nothing of it; a refusal inside its data leaves data behind.
-    if (const WriteRefusal refused = shredFork(fork.get(), size, showProgress); refused.error != 0 && refused.at < size)
-        run_.report.noteProblem(ShredProblem{path, "not overwritten", refused.error, errorText(refused.error)});
+    if (size > 0) {
+        // Blocks past the file's data that could not be written (the run past its end on a full
+        // disk) held nothing of it; a refusal inside its data leaves data behind.
+        const WriteRefusal refused = shredFork(fork.get(), size, showProgress);
+        if (refused.error != 0 && refused.at < size) outcome.writeCode = refused.error;
+    }
+    if (attributes) outcome.attributeCode = shredAttributes(fork.get(), showProgress);
+    return outcome;
+}
+
+int ForkWriter::shredAttributes(int fork, bool showProgress) {
+    PatternBuffer& buffer = *run_.buffer;
+    OverwritePlan plan(engine_.preferences(), engine_.random(), buffer);
+    plan.startFork();
+    int firstError = 0;
+    const auto note = [&firstError](int err) {
+        if (firstError == 0) firstError = err;
+    };
+    for (const std::string& name : userAttributeNames(selfPath(fork))) {
+        const ssize_t length = ::fgetxattr(fork, name.c_str(), nullptr, 0);
+        if (length < 0) {
+            if (errno != ENODATA) note(errno);  // ENODATA: removed meanwhile
+            continue;
+        }
+        // Values are at most 64 KiB (XATTR_SIZE_MAX), well within one chunk of the buffer.
+        const auto size = std::min(static_cast<std::size_t>(length), kChunkSize);
+        const std::int64_t passes = plan.chunkPassCount();
+        bool written = true;
+        for (std::int64_t done = 0; done < passes; ++done) {
+            plan.beforePass(passes - done);
+            // The same length in place of the old value, each pass handed to the disk.
+            if (::fsetxattr(fork, name.c_str(), buffer.data(), size, XATTR_REPLACE) != 0) {
+                note(errno);
+                written = false;
+            }
+            ::fdatasync(fork);
+            plan.afterPass();
+        }
+        if (::fremovexattr(fork, name.c_str()) != 0 && errno != ENODATA) {
+            note(errno);
+        } else if (written && showProgress) {
+            run_.mDeepShreddedSize += static_cast<std::int64_t>(size);
+            korvane::showProgress(engine_, progressRecordOf(run_));
+        }
+    }
+    ::fdatasync(fork);
+    return firstError;
 }
 
 WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill) {

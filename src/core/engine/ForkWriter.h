@@ -1,6 +1,8 @@
 #pragma once
 // Overwrites the data of files in place with the passes of the overwrite plan. The only code
-// of the engine that writes file data. On Linux a file's data stream is its only fork.
+// of the engine that writes file data. A file's forks on Linux: its data, and the values of its
+// extended attributes in the user namespace, where Samba keeps alternate streams, netatalk
+// resource forks and file managers tags and comments.
 
 #include <fcntl.h>
 
@@ -9,6 +11,7 @@
 
 #include "engine/FileAccess.h"
 #include "engine/RunState.h"
+#include "platform/PathAt.h"
 #include "platform/UniqueFd.h"
 
 namespace korvane {
@@ -40,22 +43,50 @@ struct WriteRefusal {
     std::int64_t at = 0;  // offset of the refused write
 };
 
+// What became of the overwriting of one file, for the caller to report.
+struct ForkOutcome {
+    enum class Kind {
+        Overwritten,     // every fork written with the passes, unless writeCode says otherwise
+        NothingToWrite,  // a regular file without data or attribute values
+        NotAFile,        // a link, folder, FIFO, socket or device node: never opened
+        SharedData,      // its data has other names as well: left alone
+        Changed,         // something else than expected is at the name by now
+        Refused,         // could not be opened for writing
+    };
+    Kind kind = Kind::NothingToWrite;
+    int code = 0;          // errno with Refused
+    std::uint64_t names = 1;  // with SharedData: the names the data has
+    int attributeCode = 0;    // errno of the first attribute value that could not be overwritten
+    int writeCode = 0;        // with Overwritten: errno of a write refused inside the file's data
+};
+
 class ForkWriter {
 public:
     ForkWriter(FileAccess& engine, RunState& run, ForkWrites& writes = fileWrites())
         : engine_(engine), run_(run), writes_(writes) {}
 
-    // Bytes of the file's forks: the larger of its logical and allocated size; 0 when the path
-    // is not a regular file (links are not followed).
+    // Bytes of the file's forks: the larger of its logical and allocated size, plus the lengths
+    // of its user attribute values; 0 when the path is not a regular file (links are not
+    // followed).
     static std::int64_t forksSize(const std::string& path);
+    static std::int64_t forksSizeAt(int parentFd, const std::string& name);
     // Overwrites every fork of the file at path. A write refused where the file held data is
     // noted in the run's report; the caller goes on either way.
     void shredForks(const std::string& path, bool showProgress);
+    // Overwrites every fork of the file `name` in the open folder `parentFd`, provided it is still
+    // `expected` (when given). `path` names it for the progress label and the fill object. What
+    // was left is in the outcome, for the caller to report.
+    ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected, const std::string& path,
+                             bool showProgress);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
     // Gives the first write refused for good.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:
+    // Overwrites each user attribute value of the open file with the passes, flushed, then
+    // removes it. 0, or the errno of the first value that could not be overwritten or removed.
+    int shredAttributes(int fork, bool showProgress);
+
     FileAccess& engine_;
     RunState& run_;
     ForkWrites& writes_;

@@ -135,7 +135,7 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
         return Outcome::Next;
     }
     engine_.log("Shredding Item: " + *top);
-    const bool removed = removeFileAtPath(*top, &shredder);
+    const bool removed = shredder.removeTop();
     report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
     return Outcome::Next;
 }

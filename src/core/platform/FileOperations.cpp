@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/NoReplaceRename.h"
@@ -14,17 +15,35 @@ namespace {
 
 // The system's words for the error, and ours where the refusal is our own (a sentence rather
 // than the name of the call that failed).
+const Error kMountedHere{EBUSY, "another file system is mounted here"};
+
 FileOperationError failureAt(const std::string& path, const Error& e) {
     std::string text = errorText(e.code);
     if (e.message.find(' ') != std::string::npos) text += " (" + e.message + ")";
-    return FileOperationError{path, std::move(text), e.code};
+    FileOperationError error{path, std::move(text), e.code};
+    error.mountPoint = e.code == kMountedHere.code && e.message == kMountedHere.message;
+    return error;
 }
 
 bool mayProceed(FileOperationHandler* handler, const std::string& path, const Error& e) {
     return handler && handler->shouldProceedAfterError(failureAt(path, e));
 }
 
-const Error kMountedHere{EBUSY, "another file system is mounted here"};
+// A failure of an item the walk reached through its parent folder.
+bool mayProceedAt(FileOperationHandler* handler, int parentFd, const std::string& name, const ItemId* id,
+                  const std::string& path, const Error& e) {
+    if (!handler) return false;
+    FileOperationError error = failureAt(path, e);
+    error.parentFd = parentFd;
+    error.name = name;
+    if (id) {
+        error.hasId = true;
+        error.id = *id;
+    }
+    return handler->shouldProceedAfterError(error);
+}
+
+bool sameItem(const ItemId& a, const ItemId& b) { return a.dev == b.dev && a.ino == b.ino; }
 
 // Whether the item at `path` lies on another mount than its folder. Anything that cannot be
 // looked at is left for the operation itself to fail on.
@@ -58,24 +77,27 @@ public:
         auto before = itemAt(parentFd, name);
         if (!before) {
             if (before.error().code == ENOENT) return Visit::done();  // gone is what we want
-            return mayProceed(handler_, path, before.error()) ? Visit::failed() : Visit::stop();
+            return mayProceedAt(handler_, parentFd, name, nullptr, path, before.error()) ? Visit::failed()
+                                                                                          : Visit::stop();
         }
-        if (!onSameMount(before.value(), parent)) {
-            return mayProceed(handler_, path, kMountedHere) ? Visit::failed() : Visit::stop();
+        const ItemId& seen = before.value();
+        if (!onSameMount(seen, parent)) {
+            return mayProceedAt(handler_, parentFd, name, &seen, path, kMountedHere) ? Visit::failed()
+                                                                                     : Visit::stop();
         }
-        if (handler_) handler_->willProcessPath(path);
+        if (handler_) handler_->willProcessItem(ItemAt{parentFd, name, seen, path});
 
         // "Proceed" after an error is worth one more try: the error hook may have fixed the
         // permissions or deleted the item itself. A second failure is not reported again.
         for (int attempt = 0;; ++attempt) {
-            auto outcome = removeOrOpen(parentFd, parent, name);
+            auto outcome = removeOrOpen(parentFd, parent, name, seen);
             if (outcome) return std::move(outcome.value());
             if (attempt > 0) return Visit::failed();
-            if (!mayProceed(handler_, path, outcome.error())) return Visit::stop();
+            if (!mayProceedAt(handler_, parentFd, name, &seen, path, outcome.error())) return Visit::stop();
         }
     }
 
-    Visit::Kind leave(int parentFd, const std::string& name, const std::string& path,
+    Visit::Kind leave(int parentFd, const ItemId& id, const std::string& name, const std::string& path,
                       bool contentsFailed) override {
         // What is left inside was reported when it failed; the folder's own failure would only
         // repeat that.
@@ -86,7 +108,7 @@ public:
             }
             const Error e = Error::fromErrno("unlinkat");
             if (attempt > 0) return Visit::Kind::Failed;
-            if (!mayProceed(handler_, path, e)) return Visit::Kind::Stop;
+            if (!mayProceedAt(handler_, parentFd, name, &id, path, e)) return Visit::Kind::Stop;
         }
     }
 
@@ -95,15 +117,18 @@ public:
     }
 
 private:
-    // Looks again after the hook, which may have changed the entry: deletes a non-folder, or
-    // opens and lists a folder for the walk to descend into.
-    static Result<Visit> removeOrOpen(int parentFd, const ItemId& parent, const std::string& name) {
+    // Looks again after the hook: deletes a non-folder, or opens and lists a folder for the
+    // walk to descend into. Something else at the name than the walk saw (the hook's work
+    // aside, a swap by another program) is not acted on.
+    static Result<Visit> removeOrOpen(int parentFd, const ItemId& parent, const std::string& name,
+                                      const ItemId& seen) {
         auto now = itemAt(parentFd, name);
         if (!now) {
             if (now.error().code == ENOENT) return Visit::done();
             return now.error();
         }
         if (!onSameMount(now.value(), parent)) return kMountedHere;
+        if (!sameItem(now.value(), seen)) return Error{EAGAIN, "the item changed while it was being removed"};
         if (!now.value().isFolder()) {
             if (::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) return Visit::done();
             return Error::fromErrno("unlinkat");
@@ -144,7 +169,9 @@ public:
         return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
     }
 
-    Visit::Kind leave(int, const std::string&, const std::string&, bool) override { return Visit::Kind::Done; }
+    Visit::Kind leave(int, const ItemId&, const std::string&, const std::string&, bool) override {
+        return Visit::Kind::Done;
+    }
     void lostFolder(const std::string&, const Error&) override {}
 
 private:
@@ -177,19 +204,28 @@ bool removeFileAtPath(const std::string& path, FileOperationHandler* handler) {
         mayProceed(handler, path, where.error());
         return false;
     }
-    ParentAndName& item = where.value();
-    if (auto top = itemAt(item.parent.get(), item.name); !top) {
-        mayProceed(handler, item.path(), top.error());  // nothing to go on with
+    return removeItemAt(where.value().parent.get(), where.value().name, where.value().path(), handler);
+}
+
+bool removeItemAt(int parentFd, const std::string& name, const std::string& path, FileOperationHandler* handler) {
+    if (auto top = itemAt(parentFd, name); !top) {
+        mayProceedAt(handler, parentFd, name, nullptr, path, top.error());  // nothing to go on with
         return false;
     }
-    auto parentId = itemOf(item.parent.get());
+    auto parentId = itemOf(parentFd);
     if (!parentId) {
-        mayProceed(handler, item.path(), parentId.error());
+        mayProceedAt(handler, parentFd, name, nullptr, path, parentId.error());
         return false;
     }
+    // The walk owns its start descriptor; the caller keeps its own.
+    UniqueFd start(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
+    if (!start) {
+        mayProceedAt(handler, parentFd, name, nullptr, path, Error::fromErrno("fcntl"));
+        return false;
+    }
+    const std::string prefix = path.substr(0, path.size() - std::min(path.size(), name.size()));
     Remover remover(handler);
-    return walkTree(std::move(item.parent), parentId.value(), item.prefix, {item.name}, remover) ==
-           WalkEnd::Completed;
+    return walkTree(std::move(start), parentId.value(), prefix, {name}, remover) == WalkEnd::Completed;
 }
 
 Status moveItem(const std::string& from, const std::string& to) { return moveNoReplace(from, to); }

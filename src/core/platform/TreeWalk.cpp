@@ -1,5 +1,6 @@
 #include "platform/TreeWalk.h"
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -31,7 +32,15 @@ Status reopenParent(Frame& parent, const Frame& child) {
     return {};
 }
 
+std::atomic<void (*)(const std::string&, void*)> gFolderEntered{nullptr};
+std::atomic<void*> gFolderEnteredContext{nullptr};
+
 }  // namespace
+
+void setFolderEnteredHookForTesting(void (*hook)(const std::string& path, void* context), void* context) {
+    gFolderEnteredContext = context;
+    gFolderEntered = hook;
+}
 
 WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefix,
                  std::vector<std::string> names, TreeVisitor& visitor) {
@@ -62,6 +71,7 @@ WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefi
                     if (stack.size() > kOpenFoldersPerWalk) {
                         stack[stack.size() - kOpenFoldersPerWalk - 1].fd.reset();
                     }
+                    if (auto hook = gFolderEntered.load()) hook(path.substr(0, path.size() - 1), gFolderEnteredContext.load());
                     break;
             }
             continue;
@@ -82,7 +92,7 @@ WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefi
         }
         done.fd.reset();
         path.resize(done.prefixLen - 1);  // drop the '/' that led into it: its own path
-        switch (visitor.leave(parent.fd.get(), done.name, path, done.failed)) {
+        switch (visitor.leave(parent.fd.get(), done.id, done.name, path, done.failed)) {
             case Visit::Kind::Stop:
                 return WalkEnd::Stopped;
             case Visit::Kind::Failed:

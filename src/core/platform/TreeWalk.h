@@ -40,9 +40,10 @@ public:
     // prefix plus the names down to this entry.
     virtual Visit visit(int parentFd, const ItemId& parent, const std::string& name,
                         const std::string& path) = 0;
-    // After the contents of a folder that a visit descended into. `contentsFailed` says that
-    // some entry below ended in Failed. Answers Done, Failed or Stop.
-    virtual Visit::Kind leave(int parentFd, const std::string& name, const std::string& path,
+    // After the contents of a folder that a visit descended into (`id` is the folder the visit
+    // opened; the name may hold something else by now). `contentsFailed` says that some entry
+    // below ended in Failed. Answers Done, Failed or Stop.
+    virtual Visit::Kind leave(int parentFd, const ItemId& id, const std::string& name, const std::string& path,
                               bool contentsFailed) = 0;
     // The walk could not get back into an outer folder (it was moved or replaced meanwhile);
     // the walk ends after this.
@@ -55,6 +56,11 @@ enum class WalkEnd { Completed, CompletedWithFailures, Stopped };
 // Paths given to the visitor are `prefix` + name, and below that "/" + name per level.
 WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefix,
                  std::vector<std::string> names, TreeVisitor& visitor);
+
+// Test seam: called with a folder's path each time a walk has entered it (the folder open, its
+// names read, nothing below visited yet), so that a test can change the tree at that moment.
+// Set it while no walk runs.
+void setFolderEnteredHookForTesting(void (*hook)(const std::string& path, void* context), void* context);
 
 // How many folders of one walk keep a descriptor open at a time.
 inline constexpr std::size_t kOpenFoldersPerWalk = 32;
