@@ -126,7 +126,9 @@ public:
     }
 
     void lostFolder(const std::string& path, const Error& error) override {
-        shredder_.shouldProceedAfterError(FileOperationError(path, errorText(error.code), error.code));
+        FileOperationError lost(path, errorText(error.code), error.code);
+        lost.unreachable = true;
+        shredder_.shouldProceedAfterError(lost);
     }
 
 private:
@@ -428,8 +430,8 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
     const std::optional<Key> key = error.hasId ? std::optional<Key>(keyOf(error.id)) : std::nullopt;
     const std::string shown = userPath(key, path);
 
-    if (!present() && !run_.mRenameInProgress) return true;
-    if (!path.empty() && !run_.mRenameInProgress && !error.mountPoint) {
+    if (!error.unreachable && !present() && !run_.mRenameInProgress) return true;
+    if (!path.empty() && !run_.mRenameInProgress && !error.mountPoint && !error.unreachable) {
         if (reached) {
             // Only what the walk saw at the name, and never a mount point's root.
             auto now = itemAt(error.parentFd, error.name);
@@ -440,7 +442,7 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
                 ::unlinkat(error.parentFd, error.name.c_str(), 0);
             }
         } else if (!isMountPoint(path)) {
-            // A path the user gave, with no walk behind it.
+            // A path the user gave, with no walk behind it: resolved as the user's paths are.
             if (auto st = statNoFollow(path); st && !S_ISLNK(st->st_mode) && (S_ISDIR(st->st_mode) || st->st_nlink == 1))
                 chmodNoFollow(path, 0700);
             unlinkItem(path);

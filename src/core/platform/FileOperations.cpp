@@ -113,7 +113,10 @@ public:
     }
 
     void lostFolder(const std::string& path, const Error& error) override {
-        mayProceed(handler_, path, error);  // the walk cannot go on whatever the answer
+        if (!handler_) return;
+        FileOperationError lost = failureAt(path, error);
+        lost.unreachable = true;
+        handler_->shouldProceedAfterError(lost);  // the walk cannot go on whatever the answer
     }
 
 private:

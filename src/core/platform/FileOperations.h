@@ -45,6 +45,9 @@ struct FileOperationError {
     bool hasId = false;  // id is what the walk saw at the name
     ItemId id;
     bool mountPoint = false;  // refused because another file system is mounted there
+    // The walk lost its way to the item (a folder moved while it was below it): the path is for
+    // messages only, and nothing may be done through it.
+    bool unreachable = false;
 };
 
 class FileOperationHandler {
