@@ -98,13 +98,13 @@ public:
         if (id.isFolder()) return enter(item, parent);
         if (kind_ == Kind::Folders) return Visit::done();
 
-        // A "._" companion is destroyed with the file it belongs to, whichever the walk meets
-        // first; a companion of a companion goes with that one.
-        if (name.size() > 2 && name.compare(0, 2, "._") == 0 && itemAt(parentFd, name.substr(2))) return Visit::done();
         struct stat st {};
         if (S_ISREG(id.mode) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink > 1 &&
             st.st_ino == id.ino)
             ++shredder_.namesInside_[keyOf(id)];
+        // A "._" companion is destroyed with the file it belongs to, whichever the walk meets
+        // first; a companion of a companion goes with that one.
+        if (name.size() > 2 && name.compare(0, 2, "._") == 0 && itemAt(parentFd, name.substr(2))) return Visit::done();
         return rename(item, parent) ? Visit::done() : Visit::stop();
     }
 
@@ -208,7 +208,9 @@ void NameShredder::destroyCompanions(int parentFd, const std::string& name, cons
     auto id = itemAt(parentFd, companion);
     if (!id || id.value().isFolder()) return;
     destroyCompanions(parentFd, companion, folderPath, depth + 1);
-    ForkWriter(engine_, run_).shredForksAt(parentFd, companion, &id.value(), folderPath + companion, false);
+    const ItemAt item{parentFd, companion, id.value(), folderPath + companion};
+    // Its only overwrite: what it leaves is said now, not at the removal.
+    account(ForkWriter(engine_, run_).shredForksAt(parentFd, companion, &id.value(), item.path, false), item, true);
     ::unlinkat(parentFd, companion.c_str(), 0);
 }
 
@@ -384,12 +386,12 @@ void NameShredder::willProcessItem(const ItemAt& item) {
         engine_.log("File shredded successfully: " + item.path);
 }
 
-void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item) {
+void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance) {
     const Key key = keyOf(item.id);
     if (outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode == 0) overwritten_.insert(key);
     // What the name shredding could not overwrite, the removal tries again: only the removal's
     // word counts.
-    if (renaming_) return;
+    if (renaming_ && !lastChance) return;
     const std::string shown = userPath(key, item.path);
     switch (outcome.kind) {
         case ForkOutcome::Kind::Overwritten:

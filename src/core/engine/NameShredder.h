@@ -61,8 +61,9 @@ private:
     // The new name, or nullopt.
     std::optional<std::string> renameEntry(const ItemAt& item, bool renameLines, bool countSize,
                                            std::int64_t* bytesMoved, bool companions = true);
-    // Records what an overwrite left undone, once the removal has the last word.
-    void account(const ForkOutcome& outcome, const ItemAt& item);
+    // Records what an overwrite left undone, once the removal has the last word (or at once when
+    // this was the item's last chance, as for a companion unlinked after it).
+    void account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance = false);
     // Overwrites and unlinks "._name", after its own companion, and so on.
     void destroyCompanions(int parentFd, const std::string& name, const std::string& folderPath, int depth = 0);
     // A failure of the name shredding that no file operation saw: through the error hook, with

@@ -165,6 +165,14 @@ const ReportCase kReportCases[] = {
      },
      EntryResult::Incomplete, "item/sub/linked", "not overwritten", 0,
      "its data has 1 more name(s) outside what you chose"},
+    {"CompanionLinkedOutside", false,
+     [](const std::string& d, const std::string& item) -> std::shared_ptr<void> {
+         test::writeFile(d + "/outside", "kept data");
+         test::writeFile(item + "/x", "file");
+         ::link((d + "/outside").c_str(), (item + "/._x").c_str());
+         return std::make_shared<int>(0);
+     },
+     EntryResult::Incomplete, "item/._x", "not overwritten", 0, "its data has 1 more name(s) outside what you chose"},
     {"ImmutableFileInside", true,
      [](const std::string&, const std::string& item) -> std::shared_ptr<void> {
          ::mkdir((item + "/sub").c_str(), 0700);
