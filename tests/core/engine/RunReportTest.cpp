@@ -102,8 +102,9 @@ TEST_F(RunReportTest, HoldingFolderThatCannotBeMadeFailsTheItemWithItsReason) {
         const ShredProblem& p = report.entries[0].problems[0];
         EXPECT_EQ(p.path, item);
         EXPECT_EQ(p.code, c.code);
-        EXPECT_EQ(p.reason, std::strerror(c.code));
-        EXPECT_NE(p.what.find("holding folder"), std::string::npos) << p.what;
+        EXPECT_EQ(p.what, "name not shredded");
+        EXPECT_EQ(p.reason.rfind(std::strerror(c.code), 0), 0u) << p.reason;
+        EXPECT_NE(p.reason.find("holding folder"), std::string::npos) << p.reason;
         ASSERT_EQ(h.alerts.shown.size(), 1u);
         EXPECT_EQ(h.alerts.shown[0].message, kNameShreddingFailed);
         EXPECT_EQ(test::readFile(item), "secret");
@@ -120,15 +121,10 @@ struct ReportCase {
     const char* problemPath;  // relative to dir; nullptr: no problem
     const char* what;
     int code;
-    const char* reason;  // "%" stands for dir
+    const char* reason;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
-
-std::string filledIn(std::string text, const std::string& dir) {
-    if (auto at = text.find('%'); at != std::string::npos) text.replace(at, 1, dir);
-    return text;
-}
 
 class RunReportCases : public RunReportTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -152,7 +148,7 @@ TEST_P(RunReportCases, SaysWhatWasLeftAndWhy) {
     EXPECT_EQ(p.path, dir / c.problemPath);
     EXPECT_EQ(p.what, c.what);
     EXPECT_EQ(p.code, c.code);
-    EXPECT_EQ(p.reason, filledIn(c.reason, dir.path()));
+    EXPECT_EQ(p.reason, c.reason);
 }
 
 const ReportCase kReportCases[] = {
@@ -180,14 +176,14 @@ const ReportCase kReportCases[] = {
          auto flag = std::make_shared<ScopedInodeFlag>(item + "/sub/locked", FS_IMMUTABLE_FL);
          return flag->set() ? flag : nullptr;
      },
-     EntryResult::NotShredded, "item/sub/locked", "names not shredded", EPERM, "Operation not permitted"},
+     EntryResult::NotShredded, "item/sub/locked", "name not shredded", EPERM, "Operation not permitted"},
     {"MountInside", true,
      [](const std::string&, const std::string& item) -> std::shared_ptr<void> {
          auto mount = std::make_shared<test::ScopedTmpfs>(item, 1 << 20);
          return mount->mounted() ? mount : nullptr;
      },
-     EntryResult::NotShredded, "item/tmpfs", "names not shredded", EBUSY,
-     "a file system is mounted at %/item/tmpfs"},
+     EntryResult::NotShredded, "item/tmpfs", "name not shredded", EBUSY,
+     "Device or resource busy (another file system is mounted here)"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<ReportCase>& c) { return c.param.name; }
