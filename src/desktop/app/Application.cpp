@@ -110,6 +110,9 @@ void Application::wirePanels() {
     connect(actions.preferences, &QAction::triggered, preferencesPanel_.get(), &PreferencesPanel::showPanel);
     connect(actions.showLog, &QAction::triggered, this, [this] { logWindow_->showLog(logger_); });
     openPanels_ = std::make_unique<OpenPanels>(engine_, &controller_.myWindow(), options_.pathChooser);
+    connect(actions.addItems, &QAction::triggered, this, [this] {
+        if (ChosenPaths paths = openPanels_->chooseListItems()) controller_.acceptDrop(*paths);
+    });
     connect(actions.shredFile, &QAction::triggered, this, [this] { openPanels_->openDoc(); });
     connect(actions.shredFolder, &QAction::triggered, this, [this] { openPanels_->openFolder(); });
     connect(actions.shredLink, &QAction::triggered, this, [this] { openPanels_->openAlias(); });

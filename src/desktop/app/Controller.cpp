@@ -1,6 +1,7 @@
 #include "desktop/app/Controller.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 
 #include "desktop/app/AppConfig.h"
@@ -30,11 +31,22 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
     connect(w.actions().shredList, &QAction::triggered, this, &Controller::shredListItems);
     connect(w.actions().clearList, &QAction::triggered, this, &Controller::clearList);
     connect(w.freespacePopupButton(), &QPushButton::clicked, this, &Controller::diskPopupItem);
+    connect(w.mFreespacePopup(), &QComboBox::currentIndexChanged, this, &Controller::freespacePopupChosen);
     connect(w.actions().quit, &QAction::triggered, this, &Controller::reallyQuit);
     connect(&w, &MainWindow::closeRequested, this, &Controller::reallyQuit);
     connect(w.actions().emailSupport, &QAction::triggered, this, &Controller::emailSupport);
     connect(w.actions().faq, &QAction::triggered, this, &Controller::webFAQ);
     connect(w.actions().downloads, &QAction::triggered, this, &Controller::webDownloads);
+    // A frame is saved once the user has let go of it, not at every step of a drag, and not
+    // only at an orderly quit.
+    frameSaveTimer_ = new QTimer(this);
+    frameSaveTimer_->setSingleShot(true);
+    frameSaveTimer_->setInterval(1000);
+    connect(frameSaveTimer_, &QTimer::timeout, this, [this] {
+        saveWindowFrame();
+        if (hooks_.syncDefaults) hooks_.syncDefaults();
+    });
+    connect(&w, &MainWindow::frameChanged, frameSaveTimer_, qOverload<>(&QTimer::start));
     connect(&deps.progress, &ProgressView::yesToAllClicked, this,
             [this](bool checked) { engine_.toggleYesToAll(checked); });
     connect(&deps.progress, &ProgressView::cancelFreespaceClicked, this,
@@ -50,8 +62,10 @@ void Controller::applicationDidFinishLaunching() {
 
     MainWindow& w = *myWindow_;
     if (auto frame = defaults_.objectForKey(kMainWindowFrameKey);
-        frame && std::holds_alternative<std::string>(*frame))
-        w.restoreFrame(QString::fromStdString(std::get<std::string>(*frame)));
+        frame && std::holds_alternative<std::string>(*frame)) {
+        savedFrame_ = QString::fromStdString(std::get<std::string>(*frame));
+        w.restoreFrame(savedFrame_);
+    }
     w.show();
     w.centreOnScreen();
     w.raise();

@@ -11,9 +11,12 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,8 @@ public:
     void populateFreespaceMenu();
     void diskMenuItem(std::size_t index);
     void diskPopupItem();
+    // The user picked a row of the pop-up (-1: none); remembered by its free-space path.
+    void freespacePopupChosen(int row);
     void dovrelKorvaneFreespaceNotification(const Notification& note);
     bool freespaceShreddingInProgress() const { return mFreespaceShreddingInProgress.load(); }
 
@@ -107,8 +112,8 @@ public:
     bool requestTermination();
     void reallyQuit();
     void handleSheet(int answer);
-    // Saves the window frame and the settings, posts the quit line and closes the log. Runs
-    // once, however the application ends.
+    // Saves the window frame and the settings the windows changed, posts the quit line and
+    // closes the log. Runs once, however the application ends.
     void applicationWillTerminate();
     // The quit question while it is shown, else null.
     QMessageBox* quitSheet() const { return sheet_; }
@@ -120,6 +125,8 @@ public:
     bool appIsSandboxed() const { return engine_.appIsSandboxed(); }
 
 private:
+    // Keeps the window's frame in the defaults when it differs from what they hold.
+    void saveWindowFrame();
     void updateListButtons();
     void addPaths(const std::vector<std::string>& paths);
     void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
@@ -136,8 +143,12 @@ private:
     std::unique_ptr<MainWindow> myWindow_;
     // The volumes as the menu and the pop-up show them, row for row (mVolumePaths, mVolumeTitle).
     std::shared_ptr<const std::vector<OfferedVolume>> shownVolumes_;
+    // The volume the user chose in the pop-up, kept across rebuilds; none until one is chosen.
+    std::optional<std::string> chosenFreespacePath_;
     // Written on the worker that posts the free-space notification, read on the main thread.
     std::atomic<bool> mFreespaceShreddingInProgress{false};
+    QString savedFrame_;                // the frame as the defaults hold it
+    QTimer* frameSaveTimer_ = nullptr;  // a child; waits for a drag or resize to settle
     QPointer<QMessageBox> sheet_;
     bool sheetPending_ = false;
     bool terminated_ = false;

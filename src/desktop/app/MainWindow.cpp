@@ -55,9 +55,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle), QKeySequence::Open);
-    actions_.shredFolder =
-        addCommand(file, QString::fromUtf8(kShredFolderTitle), QKeySequence(tr("Ctrl+Shift+O")));
+    // The key everyone knows as "Open" only adds to the list. The panels that shred what is
+    // picked at once are chosen from the menu, never by a slip of the fingers.
+    actions_.addItems = addCommand(file, QString::fromUtf8(kAddItemsTitle), QKeySequence::Open);
+    file->addSeparator();
+    actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle));
+    actions_.shredFolder = addCommand(file, QString::fromUtf8(kShredFolderTitle));
     actions_.shredLink = addCommand(file, QString::fromUtf8(kShredLinkTitle));
     file->addSeparator();
     actions_.shredList = addCommand(file, tr("Shred List"), QKeySequence(tr("Ctrl+Return")));
@@ -105,6 +108,7 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     popup_ = new QComboBox(centre);
     popup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     popup_->setToolTip(tr("Mounted volumes whose free space can be shredded"));
+    popup_->setPlaceholderText(tr("Choose a volume"));
     popupButton_ = new QPushButton(tr("Shred Free Space"), centre);
     popupButton_->setToolTip(
         tr("Fill the free space of the chosen volume with overwritten files, then free it"));
@@ -162,6 +166,16 @@ void MainWindow::centreOnScreen() {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) emit frameChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible()) emit frameChanged();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@ class ProgressView;
 
 // The commands of the main menu; the controller and the composition root connect them.
 struct MainMenuActions {
+    QAction* addItems = nullptr;
     QAction* shredFile = nullptr;
     QAction* shredFolder = nullptr;
     QAction* shredLink = nullptr;
@@ -61,9 +62,13 @@ signals:
     // The window's close button: on this desktop the user's way of quitting a one-window
     // application. The window itself stays; the controller decides.
     void closeRequested();
+    // The window was moved or resized while shown.
+    void frameChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenus();
