@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include "desktop/platform/QtAlertPresenter.h"
+#include "support/ParamNames.h"
 
 namespace korvane::desktop {
 namespace {
@@ -78,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Proceed", 1}, {"Stop", 0}},
                   1},
         ButtonRow{{"Kestraven(TM)", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
-        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}));
+        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}),
+    [](const auto& row) {
+        const EngineAlert& a = row.param.alert;
+        return korvane::test::rowName(row.index, a.ok + " " + a.cancel + " " + a.other);
+    });
 
 // The application style of a desktop that lays out button boxes its own way.
 class DesktopLayoutStyle final : public QProxyStyle {
