@@ -23,7 +23,8 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
       hooks_(std::move(deps.hooks)),
       mDroppedItems_(new DroppedItemsModel(this)),
       myWindow_(std::make_unique<MainWindow>(*mDroppedItems_, deps.progress)),
-      shownVolumes_(std::make_shared<const std::vector<OfferedVolume>>()) {
+      shownVolumes_(std::make_shared<const std::vector<OfferedVolume>>()),
+      volumeSurvey_(std::make_unique<VolumeSurvey>([this] { refreshVolumesHere(); })) {
     MainWindow& w = *myWindow_;
     connect(w.droppedItemsTableView(), &ItemListView::pathsDropped, this, &Controller::acceptDrop);
     connect(w.shredListButton(), &QPushButton::clicked, this, &Controller::shredListItems);

@@ -16,10 +16,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/app/VolumeSurvey.h"
 #include "desktop/platform/KSPowerAssertion.h"
 #include "engine/FileAccess.h"
 #include "freespace/OfferedVolumes.h"
@@ -58,6 +60,8 @@ struct ControllerHooks {
     // Where a worker asks for the idle-sleep assertion (production: the standard buses).
     std::function<PowerAssertionBuses()> powerBuses;
     ConsoleSink console = systemConsole();
+    // Measures the offered volumes (tests); empty: the workspace's, as listed.
+    std::function<std::vector<OfferedVolume>()> measureVolumes;
 };
 
 struct ControllerDependencies {
@@ -97,7 +101,14 @@ public:
     void HandleThread(std::vector<std::string> list);
 
     // --- volumes ---
+    // Rebuilds the volume lists, then the "FreeSpace" menu and the pop-up from them. The volumes
+    // are measured on a thread of their own; the controls follow once the lists are ready.
     void populateFreespaceMenu();
+    // Measures and publishes the volume lists on the calling thread (a worker whose lookup
+    // missed), then has the main thread rebuild the controls.
+    void refreshVolumesHere();
+    // The volumes are being measured (tests wait for this to end; so does a quick exit).
+    bool volumeSurveyBusy() const { return volumeSurvey_->busy(); }
     void diskMenuItem(std::size_t index);
     void diskPopupItem();
     // The user picked a row of the pop-up (-1: none); remembered by its free-space path.
@@ -130,6 +141,7 @@ private:
     void updateListButtons();
     void addPaths(const std::vector<std::string>& paths);
     void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
+    void showPublishedVolumes();
 
     FileAccess& engine_;
     Preferences& preferences_;
@@ -153,6 +165,10 @@ private:
     bool sheetPending_ = false;
     bool terminated_ = false;
     ObserverRegistration freespaceObserver_;
+    std::atomic<std::uint64_t> volumeGeneration_{0};
+    std::mutex publishMutex_;
+    std::uint64_t publishedGeneration_ = 0;
+    std::unique_ptr<VolumeSurvey> volumeSurvey_;  // last: its thread uses the members above
 };
 
 }  // namespace korvane::desktop

@@ -15,14 +15,32 @@
 namespace korvane::desktop {
 
 void Controller::populateFreespaceMenu() {
-    std::vector<OfferedVolume> volumes = offeredVolumes(workspace_);
+    // Measured away from this thread; the menu and the pop-up follow when the lists are ready.
+    volumeSurvey_->request();
+}
+
+void Controller::refreshVolumesHere() {
+    const std::uint64_t generation = ++volumeGeneration_;
+    std::vector<OfferedVolume> volumes =
+        hooks_.measureVolumes ? hooks_.measureVolumes() : offeredVolumes(workspace_);
     for (const OfferedVolume& v : volumes) {
         if (v.freespacePath == v.volume.mountPoint)
             excludePathFromBackup(appendPath(v.volume.mountPoint, "Korvane X Freespace"));
     }
-    // The engine's lookups see the new lists whole from here on; the menu and the pop-up are
-    // built from the very same lists, so row i of each is entry i of the engine's.
-    volumes_.publish(std::move(volumes));
+    {
+        // Two measurements may overlap (the survey's and a worker's): the later one's lists win.
+        std::lock_guard lock(publishMutex_);
+        if (generation <= publishedGeneration_) return;
+        publishedGeneration_ = generation;
+        // The engine's lookups see the new lists whole from here on.
+        volumes_.publish(std::move(volumes));
+    }
+    QMetaObject::invokeMethod(this, &Controller::showPublishedVolumes, Qt::QueuedConnection);
+}
+
+void Controller::showPublishedVolumes() {
+    // The menu and the pop-up are built from the very lists the engine looks up, so row i of
+    // each is entry i of the engine's.
     shownVolumes_ = volumes_.snapshot();
     rebuildVolumeControls(*shownVolumes_);
 }
