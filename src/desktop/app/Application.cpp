@@ -162,9 +162,15 @@ int Application::exec() {
     controller_.applicationWillTerminate();  // done already unless the loop ended some other way
     mainThread_.beginShutdown();
     if (engine_.workersRunning() || controller_.volumeSurveyBusy()) {
-        if (engine_.workersRunning() && options_.hooks.console)
+        if (engine_.workersRunning() && options_.hooks.console) {
             options_.hooks.console(
                 "Quitting while shredding is under way: the items in hand are left as they are");
+            // An item in hand may be partly overwritten and renamed: its user must know which.
+            for (const FileAccess::ItemInHand& item : engine_.itemsInHand())
+                options_.hooks.console(
+                    (item.begun ? "In hand, may be partly shredded: " : "Not begun, left as it is: ") +
+                    item.entry);
+        }
         std::fflush(nullptr);
         ::_exit(status);
     }

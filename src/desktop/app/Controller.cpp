@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QUrl>
 
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/DroppedItemsModel.h"
@@ -27,6 +29,16 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
       volumeSurvey_(std::make_unique<VolumeSurvey>([this] { refreshVolumesHere(); })) {
     MainWindow& w = *myWindow_;
     connect(w.droppedItemsTableView(), &ItemListView::pathsDropped, this, &Controller::acceptDrop);
+    connect(w.droppedItemsTableView(), &ItemListView::removeRequested, this,
+            [this](const std::vector<int>& rows) {
+                mDroppedItems_->removeRows(rows);
+                updateListButtons();
+            });
+    connect(w.droppedItemsTableView(), &ItemListView::showInFolderRequested, this, [this](int row) {
+        const std::string path = mDroppedItems_->pathAt(row);
+        if (path.empty() || !hooks_.openUrl) return;
+        hooks_.openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absolutePath()));
+    });
     connect(w.shredListButton(), &QPushButton::clicked, this, &Controller::shredListItems);
     connect(w.clearListButton(), &QPushButton::clicked, this, &Controller::clearList);
     connect(w.actions().shredList, &QAction::triggered, this, &Controller::shredListItems);
@@ -94,8 +106,17 @@ void Controller::openFiles(const std::vector<std::string>& paths) {
 void Controller::acceptDrop(const std::vector<std::string>& paths) { addPaths(paths); }
 
 void Controller::addPaths(const std::vector<std::string>& paths) {
-    mDroppedItems_->addPaths(paths);
+    const std::vector<std::string> missing = mDroppedItems_->addPaths(paths);
     updateListButtons();
+    // Nothing to shred there: the user may have mistyped, or the item went since it was chosen.
+    QString note;
+    if (missing.size() == 1)
+        note = tr("Not added, as nothing is there: %1").arg(QString::fromStdString(missing.front()));
+    else if (missing.size() > 1)
+        note = tr("%1 items not added, as nothing is there (the first: %2)")
+                   .arg(missing.size())
+                   .arg(QString::fromStdString(missing.front()));
+    myWindow_->showNote(note);
 }
 
 void Controller::shredListItems() {

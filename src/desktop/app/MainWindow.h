@@ -32,6 +32,7 @@ struct MainMenuActions {
     QAction* emailSupport = nullptr;
     QAction* faq = nullptr;
     QAction* downloads = nullptr;
+    QAction* about = nullptr;
 };
 
 class MainWindow final : public QMainWindow {
@@ -47,6 +48,9 @@ public:
     QPushButton* shredListButton() const { return shredListButton_; }
     // "3 items" beside the buttons; the controller keeps it in step with the list.
     void showItemCount(int count);
+    // A word beside the count about the last addition (paths that were not added); "" clears it.
+    void showNote(const QString& text);
+    QString noteText() const;
     QPushButton* clearListButton() const { return clearListButton_; }
     QComboBox* mFreespacePopup() const { return popup_; }
     QPushButton* freespacePopupButton() const { return popupButton_; }
@@ -57,6 +61,9 @@ public:
     QString frameText() const;
     void restoreFrame(const QString& text);
     void centreOnScreen();
+    // The About box's text: version, licence, support address.
+    static QString aboutText();
+    void showAbout();
 
 signals:
     // The window's close button: on this desktop the user's way of quitting a one-window
@@ -79,6 +86,7 @@ private:
     QPushButton* shredListButton_ = nullptr;
     QPushButton* clearListButton_ = nullptr;
     QLabel* itemCount_ = nullptr;
+    QLabel* note_ = nullptr;
     QComboBox* popup_ = nullptr;
     QPushButton* popupButton_ = nullptr;
     QMenu* freeSpaceMenu_ = nullptr;

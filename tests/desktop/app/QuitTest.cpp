@@ -248,7 +248,8 @@ TEST_F(Quitting, QuittingDuringARunOfFilesEndsTheProcessAtOnceWithTheLogClosed) 
             QTimer::singleShot(0, [this] { window().actions().quit->trigger(); });
             std::exit(app().exec() + 100);  // not reached while the run goes on
         },
-        ::testing::ExitedWithCode(0), "Quitting while shredding is under way");
+        ::testing::ExitedWithCode(0),
+        "Quitting while shredding is under way.*\nIn hand, may be partly shredded: [^\n]*/large\\.bin\n");
 
     const std::string log = readFile(shared + "/log.txt");
     const std::size_t quitLine = log.find(" File->Quit interrupted shredding\r\n");
