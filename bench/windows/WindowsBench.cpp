@@ -98,6 +98,8 @@ int runProcess(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // Never a question on a terminal: the benchmark answers nothing.
+        std::freopen("/dev/null", "r", stdin);
         if (!std::getenv("KORVANE_BENCH_VERBOSE")) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
@@ -107,7 +109,7 @@ int runProcess(const std::vector<std::string>& args) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 double timeCli(const Options& o, const std::string& folder) {

@@ -85,7 +85,8 @@ void ItemListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ItemListView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex at = indexAt(viewport()->mapFrom(this, event->pos()));
+    // Its position is the viewport's, as for every event of a scroll area's viewport.
+    const QModelIndex at = indexAt(event->pos());
     if (!at.isValid()) return;
     // The row under the pointer joins the selection the menu acts on, as in a file manager.
     if (!selectionModel()->isRowSelected(at.row(), {}))
