@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QUrl>
+#include <chrono>
 
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/DroppedItemsModel.h"
 #include "desktop/app/ItemListView.h"
 #include "desktop/app/MainWindow.h"
+#include "desktop/app/RunSummary.h"
 #include "desktop/engine/ProgressView.h"
+#include "desktop/platform/DesktopNotifier.h"
 
 namespace korvane::desktop {
 
@@ -136,13 +140,33 @@ void Controller::HandleThread(std::vector<std::string> list) {
     FileAccess& engine = engine_;
     std::function<PowerAssertionBuses()> buses = hooks_.powerBuses;
     ConsoleSink console = hooks_.console;
-    engine_.startWorker([&engine, list = std::move(list), buses = std::move(buses), console]() mutable {
-        // A refused assertion does not stop the job; the refusal has gone to the console.
-        const auto assertion = KSPowerAssertion::initWithType(
-            KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
-            buses ? buses() : PowerAssertionBuses::standard(), console);
-        engine.shredDroppedFile(list);
+    engine_.startWorker([this, &engine, list = std::move(list), buses = std::move(buses), console]() mutable {
+        const auto start = std::chrono::steady_clock::now();
+        RunReport report;
+        {
+            // A refused assertion does not stop the job; the refusal has gone to the console.
+            const auto assertion = KSPowerAssertion::initWithType(
+                KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
+                buses ? buses() : PowerAssertionBuses::standard(), console);
+            report = engine.shredDroppedFile(list);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The controller outlives every worker (the application waits for them, or the process
+        // ends with them), and an event for it is dropped if it goes first.
+        QMetaObject::invokeMethod(
+            this, [this, report = std::move(report), seconds] { runEnded(report, seconds); },
+            Qt::QueuedConnection);
     });
+}
+
+void Controller::runEnded(const RunReport& report, double seconds) {
+    if (report.entries.empty()) return;
+    const RunSummary summary = summarizeRun(report, seconds);
+    myWindow_->showRunSummary(summary.text, summary.details);
+    // Someone who turned to another window hears of it there.
+    if (!myWindow_->isActiveWindow() && hooks_.powerBuses)
+        DesktopNotifier(hooks_.powerBuses().session).notify(QStringLiteral("Korvane X"), summary.text);
 }
 
 void Controller::updateListButtons() {

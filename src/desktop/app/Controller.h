@@ -99,6 +99,9 @@ public:
     void clearList();
     // Starts a worker that holds the idle-sleep assertion while the engine works through list.
     void HandleThread(std::vector<std::string> list);
+    // A run the controller started has ended: the window says what became of it, and so does a
+    // desktop notification when the window is not the active one.
+    void runEnded(const RunReport& report, double seconds);
 
     // --- volumes ---
     // Rebuilds the volume lists, then the "FreeSpace" menu and the pop-up from them. The volumes

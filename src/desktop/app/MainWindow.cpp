@@ -140,6 +140,11 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     layout->addLayout(buttons);
     layout->addWidget(separator(centre));
     layout->addWidget(&progress_);
+    runSummary_ = new QLabel(centre);
+    runSummary_->setTextFormat(Qt::PlainText);  // it names files
+    runSummary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    runSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(runSummary_);
     layout->addWidget(separator(centre));
     layout->addLayout(freeSpace);
     progress_.show();
@@ -167,6 +172,13 @@ void MainWindow::showNote(const QString& text) {
 }
 
 QString MainWindow::noteText() const { return note_->text(); }
+
+void MainWindow::showRunSummary(const QString& text, const QString& details) {
+    runSummary_->setText(text);
+    runSummary_->setToolTip(details);
+}
+
+QString MainWindow::runSummaryText() const { return runSummary_->text(); }
 
 QString MainWindow::frameText() const {
     const QRect r = normalGeometry();

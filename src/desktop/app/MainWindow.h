@@ -50,6 +50,9 @@ public:
     void showItemCount(int count);
     // A word beside the count about the last addition (paths that were not added); "" clears it.
     void showNote(const QString& text);
+    // The last run's end, shown under the progress; `details` is its tool tip.
+    void showRunSummary(const QString& text, const QString& details);
+    QString runSummaryText() const;
     QString noteText() const;
     QPushButton* clearListButton() const { return clearListButton_; }
     QComboBox* mFreespacePopup() const { return popup_; }
@@ -87,6 +90,7 @@ private:
     QPushButton* clearListButton_ = nullptr;
     QLabel* itemCount_ = nullptr;
     QLabel* note_ = nullptr;
+    QLabel* runSummary_ = nullptr;
     QComboBox* popup_ = nullptr;
     QPushButton* popupButton_ = nullptr;
     QMenu* freeSpaceMenu_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane::desktop {
@@ -29,6 +30,10 @@ LogWindow::LogWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     resize(720, 420);
+    catchUpTimer_ = new QTimer(this);
+    catchUpTimer_->setSingleShot(true);
+    catchUpTimer_->setInterval(100);
+    connect(catchUpTimer_, &QTimer::timeout, this, &LogWindow::catchUp);
 }
 
 QFont LogWindow::logFont() {
@@ -39,20 +44,18 @@ QFont LogWindow::logFont() {
 }
 
 void LogWindow::setText(std::string text) {
+    hiddenMore_.clear();
     if (!isVisible()) {
         hiddenWhole_ = std::move(text);
-        hiddenMore_.clear();
         return;
     }
     display(shownForm(text), true);
 }
 
 void LogWindow::appendText(std::string more) {
-    if (!isVisible()) {
-        hiddenMore_ += more;
-        return;
-    }
-    display(shownForm(more), false);
+    hiddenMore_ += more;
+    // Shown, new lines are laid out a few times a second, not once per line of a fast run.
+    if (isVisible() && !catchUpTimer_->isActive()) catchUpTimer_->start();
 }
 
 void LogWindow::display(const QString& text, bool whole) {

@@ -19,6 +19,7 @@
 #include "log/LogView.h"
 
 class QPlainTextEdit;
+class QTimer;
 
 namespace korvane::desktop {
 
@@ -55,7 +56,8 @@ private:
     void catchUp();
 
     QPlainTextEdit* view_ = nullptr;
-    // Handed over while hidden, not yet in the view: a whole text to start from, then lines.
+    QTimer* catchUpTimer_ = nullptr;
+    // Handed over, not yet in the view: a whole text to start from (while hidden), then lines.
     std::optional<std::string> hiddenWhole_;
     std::string hiddenMore_;
 };

@@ -155,8 +155,7 @@ TEST_F(LogWindowTest, WhileHiddenKeepsTheLogAndShowsItWhenItOpens) {
     window.show();
     EXPECT_EQ(view->toPlainText(), expected);
     post(kLoggerLogNotification, "while shown");
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(view->toPlainText(), expected + line("while shown"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->toPlainText() == expected + line("while shown"); }));
     EXPECT_EQ(window.shownText(), view->toPlainText());
 }
 
