@@ -41,8 +41,8 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 shoot() {
   local settings=$1 picture=$2 keys=$3
   shift 3
-  printf '[General]\nMy%%20Window=90 40 820 600\n%b' "$settings" >"$work/config/Korvane/Korvane X.ini"
-  xvfb-run -a -s "-screen 0 1000x700x24" sh -c '
+  printf '[General]\nMy%%20Window=90 40 820 640\n%b' "$settings" >"$work/config/Korvane/Korvane X.ini"
+  xvfb-run -a -s "-screen 0 1000x740x24" sh -c '
     openbox >/dev/null 2>&1 &
     sleep 1
     "$0" "$@" 2>/dev/null &
