@@ -174,11 +174,10 @@ TEST_F(VolumeMenu, ThePopUpKeepsTheUsersVolumeAcrossMountChangesAndChoosesNoneOn
 
     popup->setCurrentIndex(rowOfPath(backup));
     ASSERT_TRUE(shred->isEnabled());
-    // Its row moves up when a volume listed before it goes.
-    const int oldRow = popup->currentIndex();
+    // Its row moves up when a volume listed before it goes (and other volumes may come and go
+    // meanwhile: the machine's).
     unmount(before);
     ASSERT_TRUE(waitFor([&] { return popupRows(QStringLiteral("KvxBefore")).empty(); }, 10000));
-    ASSERT_EQ(rowOfPath(backup), oldRow - 1);
     EXPECT_EQ(popup->currentIndex(), rowOfPath(backup));
     EXPECT_EQ(popup->currentText(), QStringLiteral("KvxBackup"));
 
