@@ -75,7 +75,15 @@ class ItemsPanel final : public QFileDialog {
 public:
     ItemsPanel(QWidget* window, const QString& title, const QString& folder)
         : QFileDialog(window, title, folder) {
-        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
+        // Qt turns the button into "Open" while a folder is selected; here it adds the folder.
+        const auto keepLabel = [this] { setLabelText(QFileDialog::Accept, QStringLiteral("Add")); };
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
+            connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, keepLabel);
+        }
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, this, keepLabel);
     }
 
     void accept() override {
