@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: Korvane X on a virtual X server (Xvfb), with a few items in its
-# list, in a throw-away home of its own (no settings, log or files of the real user are read or
-# touched). KORVANE_X may name an already built korvane-x; otherwise build/main's is built.
+# Takes docs/screenshot.png (Korvane X with a few items in its list) and
+# docs/screenshot-progress.png (a run of a large file under way) on a virtual X server (Xvfb)
+# with a window manager (openbox), in a throw-away home of its own: no settings, log or files of
+# the real user are read or touched. KORVANE_X may name an already built korvane-x; otherwise
+# build/main's is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Only this script needs an X server and a way to capture it.
-scripts/install-deps.sh xvfb xauth x11-apps imagemagick
+# Only this script needs an X server, a window manager and a way to drive and capture them.
+scripts/install-deps.sh xvfb xauth x11-apps imagemagick openbox xdotool
 
 app=${KORVANE_X:-}
 if [ -z "$app" ]; then
@@ -15,32 +17,51 @@ if [ -z "$app" ]; then
 fi
 app=$(realpath "$app")
 
-work=$(mktemp -d)
+# On the disk, not in memory: the progress picture overwrites a file of 1 GiB.
+work=$(mktemp -d /var/tmp/korvane-screenshot-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"/{home,config/Korvane,state,runtime}
 chmod 700 "$work/runtime"
-# The window's frame as the application remembers it: 820 by 600, centred on the 1000 by 700
-# screen, so it lies at (90, 50).
-printf '[General]\nMy%%20Window=90 50 820 600\n' >"$work/config/Korvane/Korvane X.ini"
 
 demo="$work/home"
-mkdir -p "$demo/Documents/Client Contracts" "$demo/Pictures/Holiday 2019"
+mkdir -p "$demo/Documents/Client Contracts" "$demo/Pictures/Holiday 2019" "$demo/Archive/2019"
 for f in "Documents/Tax Return 2023.pdf" "Documents/Passwords.kdbx" "Documents/Client Contracts/Acme NDA.docx" \
-         "Pictures/Holiday 2019/IMG_0412.jpg" "old-laptop-backup.tar.gz"; do
+         "Pictures/Holiday 2019/IMG_0412.jpg" "old-laptop-backup.tar.gz" "Documents/notes.txt" \
+         "Archive/2019/notes.txt"; do
   head -c 4096 /dev/urandom >"$demo/$f"
 done
+head -c $((1 << 30)) /dev/zero >"$demo/old-disk-image.img"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
-       XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled:
+       XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: DOCS="$PWD/docs"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-xvfb-run -a -s "-screen 0 1000x700x24" sh -c '
-  "$0" "$@" 2>/dev/null &
-  app=$!
-  sleep 3
-  /usr/bin/import -window root -crop 820x600+90+50 +repage docs/screenshot.png
-  kill -TERM "$app"
-  wait "$app"
-' "$app" "$demo/Documents/Tax Return 2023.pdf" "$demo/Documents/Passwords.kdbx" \
-  "$demo/Documents/Client Contracts" "$demo/Pictures/Holiday 2019" "$demo/old-laptop-backup.tar.gz"
-echo "docs/screenshot.png"
+# shoot SETTINGS PICTURE KEYS FILE...: one session: the window with FILE... in its list, KEYS
+# pressed in it (none: "-"), the whole screen taken a moment later.
+shoot() {
+  local settings=$1 picture=$2 keys=$3
+  shift 3
+  printf '[General]\nMy%%20Window=90 40 820 640\n%b' "$settings" >"$work/config/Korvane/Korvane X.ini"
+  xvfb-run -a -s "-screen 0 1000x740x24" sh -c '
+    openbox >/dev/null 2>&1 &
+    sleep 1
+    "$0" "$@" 2>/dev/null &
+    app=$!
+    xdotool search --sync --name "^Korvane X\$" >/dev/null
+    sleep 2
+    if [ "$KEYS" != - ]; then xdotool key --clearmodifiers "$KEYS"; sleep 4; fi
+    /usr/bin/import -window root "$DOCS/$PICTURE"
+    kill -TERM "$app"
+    wait "$app" || true
+  ' "$app" "$@"
+}
+
+export KEYS=- PICTURE=screenshot.png
+shoot "" screenshot.png - "$demo/Documents/Tax Return 2023.pdf" "$demo/Documents/Passwords.kdbx" \
+  "$demo/Documents/Client Contracts" "$demo/Pictures/Holiday 2019" "$demo/old-laptop-backup.tar.gz" \
+  "$demo/Documents/notes.txt" "$demo/Archive/2019/notes.txt"
+# Ten passes of random data over the large file, nothing asked: the run is under way when taken.
+export KEYS=ctrl+Return PICTURE=screenshot-progress.png
+shoot 'ConfirmFiles=false\nConfirmSSD=false\nNumberOfWrites=11\nOverwritePattern=2\n' screenshot-progress.png \
+  ctrl+Return "$demo/old-disk-image.img"
+echo "docs/screenshot.png docs/screenshot-progress.png"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ParamNames.h"
 #include "cli/CommandLine.h"
 
 namespace korvane::cli {
@@ -66,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"log", "old"}, false}, LineCase{{"volumes", "--quiet"}, false},
         LineCase{{"settings", "--set", "NSA=yes"}, false}, LineCase{{"shred", "--json", "a"}, false},
         LineCase{{"shred", "-q", "-v", "a"}, false}, LineCase{{"shred", "--set", "NSA", "a"}, false},
-        LineCase{{"shred", "a", "--passes"}, false}));
+        LineCase{{"shred", "a", "--passes"}, false}),
+    [](const auto& row) {
+        std::string words;
+        for (const auto& a : row.param.args) words += a + " ";
+        return korvane::test::rowName(row.index, words);
+    });
 
 // The options of a run, and their values in both spellings; a value is never taken for a path.
 TEST(CommandLine, RunOptionsAndTheirValues) {

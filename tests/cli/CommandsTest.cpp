@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParamNames.h"
 #include "KorvaneProcess.h"
 #include "log/DovrelLogger.h"
 
@@ -45,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"freespace", "-h"}, 0, "Usage: korvane freespace", ""},
                       UsageCase{{"volumes", "--help"}, 0, "Usage: korvane volumes", ""},
                       UsageCase{{"settings", "--help"}, 0, "Usage: korvane settings", ""},
-                      UsageCase{{"log", "--help"}, 0, "Usage: korvane log", ""}));
+                      UsageCase{{"log", "--help"}, 0, "Usage: korvane log", ""}),
+    [](const auto& row) {
+        std::string words;
+        for (const auto& a : row.param.args) words += a + " ";
+        return korvane::test::rowName(row.index, words);
+    });
 
 // The second column of a row of `korvane volumes`: columns are parted by two blanks or more.
 std::vector<std::string> mountPointColumn(const std::string& table) {

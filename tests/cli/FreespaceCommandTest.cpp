@@ -75,7 +75,8 @@ TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& row) { return std::string(row.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
     KORVANE_REQUIRE_ROOT();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/ParamNames.h"
 #include "KorvaneProcess.h"
 #include "ScopedExt4Volume.h"
 #include "support/ScopedTmpfs.h"
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswer,
                          ::testing::Values(TypedAnswer{"yes\n", true}, TypedAnswer{"2\n", true},
                                            TypedAnswer{"y\n", true}, TypedAnswer{"maybe\nYes\n", true},
                                            TypedAnswer{"\n", false}, TypedAnswer{"No\n", false},
-                                           TypedAnswer{"\x04", false}));  // Ctrl-D: end of input
+                                           TypedAnswer{"\x04", false}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.typed); });  // Ctrl-D: end of input
 
 TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     writeFile(work / "a.txt", "1");

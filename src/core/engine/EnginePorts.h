@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/MainThread.h"
+
 namespace korvane {
 
 // An engine alert: an empty string shows no such button. Answers: 1 for "ok" (the default
@@ -33,11 +35,13 @@ public:
 
 // What the progress area shows; the engine computes the texts, the view only sets them.
 struct DisplayFields {
-    double bar = 0;             // 0 to 100
-    bool indeterminate = false; // busy animation
-    std::string percent;        // "%2.2f%%"
-    std::string total;          // decimal bytes
-    std::string done;           // decimal bytes
+    double bar = 0;               // 0 to 100
+    bool indeterminate = false;   // busy animation
+    std::string percent;          // "%2.2f%%"
+    std::string total;            // decimal bytes
+    std::string done;             // decimal bytes
+    std::int64_t totalBytes = 0;  // the two counters as numbers, for views that show them otherwise
+    std::int64_t doneBytes = 0;
 };
 
 class EngineDisplay {
@@ -47,6 +51,13 @@ public:
     virtual void setLabel(const std::string& text) = 0;
     virtual void setYesToAll(bool checked) = 0;
     virtual void setCancelFreespaceEnabled(bool enabled) = 0;
+    // A progress record from a worker, which waits until the display has taken it. By default
+    // the record is set on the main thread and the worker waits for that; a display with a
+    // mailbox of its own takes it on the worker's thread instead (it must be safe to call from
+    // any thread then) and draws it at the main thread's pace, so the hand-off costs a lock.
+    virtual void takeProgress(const DisplayFields& fields, MainThread& mainThread) {
+        mainThread.invoke([&] { setFields(fields); });
+    }
 };
 
 // The volumes the front end offers for free-space shredding. Called from worker threads.

@@ -36,8 +36,34 @@ void FileAccess::shredForksQuietly(const std::string& path) {
 
 RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list) {
     RunState run(random());
+    runStarted(run, list);
     ItemDriver(*this, run).run(list);
+    runEnded(run);
     return std::move(run.report);
+}
+
+void FileAccess::runStarted(const RunState& run, const std::vector<std::string>& list) {
+    std::lock_guard lock(runEntriesMutex_);
+    runEntries_[&run] = RunEntries{list, 0};
+}
+
+void FileAccess::entryFinished(const RunState& run) {
+    std::lock_guard lock(runEntriesMutex_);
+    if (auto it = runEntries_.find(&run); it != runEntries_.end()) ++it->second.finished;
+}
+
+void FileAccess::runEnded(const RunState& run) {
+    std::lock_guard lock(runEntriesMutex_);
+    runEntries_.erase(&run);
+}
+
+std::vector<FileAccess::ItemInHand> FileAccess::itemsInHand() const {
+    std::vector<ItemInHand> items;
+    std::lock_guard lock(runEntriesMutex_);
+    for (const auto& [run, entries] : runEntries_)
+        for (std::size_t i = entries.finished; i < entries.entries.size(); ++i)
+            items.push_back(ItemInHand{entries.entries[i], i == entries.finished});
+    return items;
 }
 
 void FileAccess::HandleThread(std::vector<std::string> list) {

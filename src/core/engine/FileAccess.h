@@ -7,10 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <list>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,18 @@ public:
             if (!w.done->load()) return true;
         return false;
     }
+
+    // What the runs under way have not finished: for each run the entry in hand, then those not
+    // begun. Any thread: a front end that ends the process during a run says what it leaves.
+    struct ItemInHand {
+        std::string entry;
+        bool begun = false;
+    };
+    std::vector<ItemInHand> itemsInHand() const;
+    // The driver's account of its run: the list as it starts, each entry it is done with.
+    void runStarted(const RunState& run, const std::vector<std::string>& list);
+    void entryFinished(const RunState& run);
+    void runEnded(const RunState& run);
 
     // The yes-to-all checkbox's action.
     void toggleYesToAll(bool checked) { gYesToAll = checked ? 1 : 0; }
@@ -164,7 +177,14 @@ public:
     std::atomic<int> gYesToAll{0};
 
 private:
+    struct RunEntries {
+        std::vector<std::string> entries;
+        std::size_t finished = 0;
+    };
+
     EngineDependencies deps_;
+    mutable std::mutex runEntriesMutex_;
+    std::map<const RunState*, RunEntries> runEntries_;
     std::atomic<bool> sandboxed_{false};
     FreeSpaceFiller* freeSpaceFiller_ = nullptr;
     std::unique_ptr<FreeSpaceFiller> ownFiller_;

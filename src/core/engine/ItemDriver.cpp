@@ -47,6 +47,7 @@ void ItemDriver::run(std::vector<std::string>& list) {
             return;
         }
         list.erase(list.begin());
+        engine_.entryFinished(run_);
     }
     endOfList(list);
 }

@@ -27,13 +27,13 @@ DisplayFields progressFields(const ProgressRecord& record) {
     fields.percent = text;
     fields.total = std::to_string(record.total);
     fields.done = std::to_string(record.bytes);
+    fields.totalBytes = record.total;
+    fields.doneBytes = record.bytes;
     return fields;
 }
 
 void showProgress(FileAccess& engine, const ProgressRecord& record) {
-    EngineDisplay& display = engine.display();
-    const DisplayFields fields = progressFields(record);
-    engine.mainThread().invoke([&display, &fields] { display.setFields(fields); });
+    engine.display().takeProgress(progressFields(record), engine.mainThread());
 }
 
 void postProgressLabel(FileAccess& engine, std::string text) { engine.postLabel(std::move(text)); }

@@ -21,7 +21,7 @@ ProgressRecord progressRecordOf(const RunState& run);
 // counters in decimal.
 DisplayFields progressFields(const ProgressRecord& record);
 
-// Hands the record to the display on the main thread; returns once the main thread has taken it.
+// Hands the record to the display; returns once the display has taken it (EngineDisplay).
 void showProgress(FileAccess& engine, const ProgressRecord& record);
 // Sets the progress label on the main thread without waiting.
 void postProgressLabel(FileAccess& engine, std::string text);

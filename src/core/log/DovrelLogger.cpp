@@ -19,6 +19,10 @@ struct DovrelLogger::Shared {
     std::optional<std::string> mLogBuffer;  // present exactly while a log is open
     bool updateQueued = false;
     std::optional<std::string> pendingText;  // nullopt: the open log's text
+    // The view shows the first shownLength bytes of the open log: the next update of a view
+    // that takes appends hands it only the rest.
+    bool viewFollowsLog = false;
+    std::size_t shownLength = 0;
 
     // Called under the mutex, in the same step as the change it shows, so that a request can
     // never overtake the one made by a later change (a line's request must not replace the
@@ -185,18 +189,29 @@ void DovrelLogger::postViewUpdate() {
 
 void DovrelLogger::updateView(Shared& shared) {
     std::string text;
+    bool append = false;
     {
         std::lock_guard lock(shared.mutex);
         shared.updateQueued = false;
-        if (shared.pendingText)
+        if (shared.pendingText) {
             text = std::move(*shared.pendingText);
-        else if (shared.mLogBuffer)
-            text = *shared.mLogBuffer;
-        else
+            shared.pendingText.reset();
+            shared.viewFollowsLog = false;
+        } else if (shared.mLogBuffer) {
+            // A log only grows while it is open, so what the view shows is still its start.
+            const std::string& log = *shared.mLogBuffer;
+            append = shared.viewFollowsLog && shared.view.takesAppends() && shared.shownLength <= log.size();
+            text = append ? log.substr(shared.shownLength) : log;
+            shared.viewFollowsLog = true;
+            shared.shownLength = log.size();
+        } else {
             return;
-        shared.pendingText.reset();
+        }
     }
-    shared.view.setText(std::move(text));
+    if (append)
+        shared.view.appendText(std::move(text));
+    else
+        shared.view.setText(std::move(text));
 }
 
 }  // namespace korvane

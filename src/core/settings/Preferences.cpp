@@ -11,7 +11,9 @@ SettingsValues SettingsValues::factoryDefaults() {
 }
 
 Preferences::Preferences(DefaultsStore& store)
-    : store_(store), cur_(std::make_shared<const SettingsValues>(preferencesFromDefaults(store))) {
+    : store_(store),
+      cur_(std::make_shared<const SettingsValues>(preferencesFromDefaults(store))),
+      stored_(*cur_) {
     discardDisplayedValues();
 }
 
@@ -47,7 +49,19 @@ void Preferences::revertToDefault() {
     discardDisplayedValues();
 }
 
-void Preferences::saveDefaults() { savePreferencesToDefaults(store_, *preferences()); }
+void Preferences::saveDefaults() {
+    stored_ = *preferences();
+    savePreferencesToDefaults(store_, stored_);
+}
+
+void Preferences::saveChangedDefaults() {
+    const SettingsValues now = *preferences();
+    for (const auto& s : kSettingTable) {
+        if (now.get(s.key) == stored_.get(s.key)) continue;
+        saveSetting(store_, s, now.get(s.key));
+    }
+    stored_ = now;
+}
 
 SettingsValues Preferences::preferencesFromDefaults(const DefaultsStore& store) {
     SettingsValues v;
@@ -65,16 +79,17 @@ SettingsValues Preferences::preferencesFromDefaults(const DefaultsStore& store) 
 }
 
 void Preferences::savePreferencesToDefaults(DefaultsStore& store, const SettingsValues& values) {
-    for (const auto& s : kSettingTable) {
-        const std::string key(s.name);
-        const std::int64_t value = values.get(s.key);
-        if (value == s.factoryDefault) {
-            store.removeObjectForKey(key);
-        } else if (s.kind == SettingKind::Boolean) {
-            store.setObject(key, value != 0);
-        } else {
-            store.setObject(key, static_cast<std::int64_t>(static_cast<std::int32_t>(value)));
-        }
+    for (const auto& s : kSettingTable) saveSetting(store, s, values.get(s.key));
+}
+
+void Preferences::saveSetting(DefaultsStore& store, const SettingEntry& s, std::int64_t value) {
+    const std::string key(s.name);
+    if (value == s.factoryDefault) {
+        store.removeObjectForKey(key);
+    } else if (s.kind == SettingKind::Boolean) {
+        store.setObject(key, value != 0);
+    } else {
+        store.setObject(key, static_cast<std::int64_t>(static_cast<std::int32_t>(value)));
     }
 }
 

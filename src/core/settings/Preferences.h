@@ -61,12 +61,17 @@ public:
     void revert() { discardDisplayedValues(); }
     // Writes the committed values to the store (only those that differ from the defaults).
     void saveDefaults();
+    // Writes only the settings whose committed value changed since they were loaded or last
+    // saved, so a change another program made to the store meanwhile is kept.
+    void saveChangedDefaults();
     // Called after the displayed values were replaced, so a panel can show them (may be empty).
     void setViewRefreshHook(std::function<void()> hook) { refresh_ = std::move(hook); }
 
     // --- the store ---
     static SettingsValues preferencesFromDefaults(const DefaultsStore& store);
     static void savePreferencesToDefaults(DefaultsStore& store, const SettingsValues& values);
+    // One setting as the store keeps it: removed when it is the factory default.
+    static void saveSetting(DefaultsStore& store, const SettingEntry& entry, std::int64_t value);
 
 private:
     void publish(SettingsValues values);
@@ -75,6 +80,7 @@ private:
     mutable std::mutex publishMutex_;  // guards only the swap and copy of cur_
     SettingsSnapshot cur_;
     SettingsValues displayed_;
+    SettingsValues stored_;  // what the store held for us at load or our last save
     std::function<void()> refresh_;
 };
 

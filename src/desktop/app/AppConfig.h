@@ -11,6 +11,9 @@ inline constexpr const char* kSupportMailQuery = "subject=Korvane%20X";
 inline constexpr const char* kFaqPage = "https://korvane.example/faq";
 inline constexpr const char* kDownloadsPage = "https://korvane.example/downloads";
 
+// The licence line of the About box: the maker has not published a licence yet.
+inline constexpr const char* kLicenceNote = "Licence: not yet published by the maker.";
+
 // What the desktop calls the program (window title, alert boxes, the .desktop entry).
 inline constexpr const char* kApplicationTitle = "Korvane X";
 
@@ -19,5 +22,19 @@ inline constexpr const char* kInstanceSocketName = "korvane-x.socket";
 
 // The user-defaults key of the main window's frame.
 inline constexpr const char* kMainWindowFrameKey = "My Window";
+
+// What `korvane-x --help` prints.
+inline constexpr const char* kUsageText =
+    "Usage: korvane-x [FILE]...\n"
+    "Opens the Korvane X window with the given files and folders in its list; nothing is\n"
+    "shredded until you choose Shred List. A running Korvane X takes the files instead.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The command line without windows is korvane (see korvane --help).\n";
+
+// The program's version, as the build sets it.
+const char* applicationVersion();
 
 }  // namespace korvane::desktop

@@ -53,9 +53,10 @@ Application::Application(ApplicationOptions options)
       defaults_(makeStore(options_.settingsPath)),
       preferences_(*defaults_),
       alerts_(&progress_),  // alerts are centred over the window the progress area is in
-      // A lookup from a worker that misses rebuilds the menus on the main thread and waits; it
-      // only happens during runs, which the controller starts once it exists.
-      volumes_([this] { mainThread_.invoke([this] { controller_.populateFreespaceMenu(); }); }),
+      // A lookup from a worker that misses measures the volumes again right there, and the
+      // menus follow on the main thread; it only happens during runs, which the controller
+      // starts once it exists.
+      volumes_([this] { controller_.refreshVolumesHere(); }),
       workspace_(options_.roots),
       engine_(EngineDependencies{preferences_, random_, mainThread_, progress_, alerts_, notifications_,
                                  volumes_, workspace_}),
@@ -111,6 +112,9 @@ void Application::wirePanels() {
     connect(actions.preferences, &QAction::triggered, preferencesPanel_.get(), &PreferencesPanel::showPanel);
     connect(actions.showLog, &QAction::triggered, this, [this] { logWindow_->showLog(logger_); });
     openPanels_ = std::make_unique<OpenPanels>(engine_, &controller_.myWindow(), options_.pathChooser);
+    connect(actions.addItems, &QAction::triggered, this, [this] {
+        if (ChosenPaths paths = openPanels_->chooseListItems()) controller_.acceptDrop(*paths);
+    });
     connect(actions.shredFile, &QAction::triggered, this, [this] { openPanels_->openDoc(); });
     connect(actions.shredFolder, &QAction::triggered, this, [this] { openPanels_->openFolder(); });
     connect(actions.shredLink, &QAction::triggered, this, [this] { openPanels_->openAlias(); });
@@ -158,10 +162,16 @@ int Application::exec() {
     const int status = QApplication::exec();
     controller_.applicationWillTerminate();  // done already unless the loop ended some other way
     mainThread_.beginShutdown();
-    if (engine_.workersRunning()) {
-        if (options_.hooks.console)
+    if (engine_.workersRunning() || controller_.volumeSurveyBusy()) {
+        if (engine_.workersRunning() && options_.hooks.console) {
             options_.hooks.console(
                 "Quitting while shredding is under way: the items in hand are left as they are");
+            // An item in hand may be partly overwritten and renamed: its user must know which.
+            for (const FileAccess::ItemInHand& item : engine_.itemsInHand())
+                options_.hooks.console(
+                    (item.begun ? "In hand, may be partly shredded: " : "Not begun, left as it is: ") +
+                    item.entry);
+        }
         std::fflush(nullptr);
         ::_exit(status);
     }

@@ -1,13 +1,20 @@
 #include "desktop/app/Controller.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QUrl>
+#include <chrono>
 
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/DroppedItemsModel.h"
 #include "desktop/app/ItemListView.h"
 #include "desktop/app/MainWindow.h"
+#include "desktop/app/RunSummary.h"
 #include "desktop/engine/ProgressView.h"
+#include "desktop/platform/DesktopNotifier.h"
 
 namespace korvane::desktop {
 
@@ -22,19 +29,41 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
       hooks_(std::move(deps.hooks)),
       mDroppedItems_(new DroppedItemsModel(this)),
       myWindow_(std::make_unique<MainWindow>(*mDroppedItems_, deps.progress)),
-      shownVolumes_(std::make_shared<const std::vector<OfferedVolume>>()) {
+      shownVolumes_(std::make_shared<const std::vector<OfferedVolume>>()),
+      volumeSurvey_(std::make_unique<VolumeSurvey>([this] { refreshVolumesHere(); })) {
     MainWindow& w = *myWindow_;
     connect(w.droppedItemsTableView(), &ItemListView::pathsDropped, this, &Controller::acceptDrop);
+    connect(w.droppedItemsTableView(), &ItemListView::removeRequested, this,
+            [this](const std::vector<int>& rows) {
+                mDroppedItems_->removeRows(rows);
+                updateListButtons();
+            });
+    connect(w.droppedItemsTableView(), &ItemListView::showInFolderRequested, this, [this](int row) {
+        const std::string path = mDroppedItems_->pathAt(row);
+        if (path.empty() || !hooks_.openUrl) return;
+        hooks_.openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absolutePath()));
+    });
     connect(w.shredListButton(), &QPushButton::clicked, this, &Controller::shredListItems);
     connect(w.clearListButton(), &QPushButton::clicked, this, &Controller::clearList);
     connect(w.actions().shredList, &QAction::triggered, this, &Controller::shredListItems);
     connect(w.actions().clearList, &QAction::triggered, this, &Controller::clearList);
     connect(w.freespacePopupButton(), &QPushButton::clicked, this, &Controller::diskPopupItem);
+    connect(w.mFreespacePopup(), &QComboBox::currentIndexChanged, this, &Controller::freespacePopupChosen);
     connect(w.actions().quit, &QAction::triggered, this, &Controller::reallyQuit);
     connect(&w, &MainWindow::closeRequested, this, &Controller::reallyQuit);
     connect(w.actions().emailSupport, &QAction::triggered, this, &Controller::emailSupport);
     connect(w.actions().faq, &QAction::triggered, this, &Controller::webFAQ);
     connect(w.actions().downloads, &QAction::triggered, this, &Controller::webDownloads);
+    // A frame is saved once the user has let go of it, not at every step of a drag, and not
+    // only at an orderly quit.
+    frameSaveTimer_ = new QTimer(this);
+    frameSaveTimer_->setSingleShot(true);
+    frameSaveTimer_->setInterval(1000);
+    connect(frameSaveTimer_, &QTimer::timeout, this, [this] {
+        saveWindowFrame();
+        if (hooks_.syncDefaults) hooks_.syncDefaults();
+    });
+    connect(&w, &MainWindow::frameChanged, frameSaveTimer_, qOverload<>(&QTimer::start));
     connect(&deps.progress, &ProgressView::yesToAllClicked, this,
             [this](bool checked) { engine_.toggleYesToAll(checked); });
     connect(&deps.progress, &ProgressView::cancelFreespaceClicked, this,
@@ -50,8 +79,10 @@ void Controller::applicationDidFinishLaunching() {
 
     MainWindow& w = *myWindow_;
     if (auto frame = defaults_.objectForKey(kMainWindowFrameKey);
-        frame && std::holds_alternative<std::string>(*frame))
-        w.restoreFrame(QString::fromStdString(std::get<std::string>(*frame)));
+        frame && std::holds_alternative<std::string>(*frame)) {
+        savedFrame_ = QString::fromStdString(std::get<std::string>(*frame));
+        w.restoreFrame(savedFrame_);
+    }
     w.show();
     w.centreOnScreen();
     w.raise();
@@ -79,8 +110,17 @@ void Controller::openFiles(const std::vector<std::string>& paths) {
 void Controller::acceptDrop(const std::vector<std::string>& paths) { addPaths(paths); }
 
 void Controller::addPaths(const std::vector<std::string>& paths) {
-    mDroppedItems_->addPaths(paths);
+    const std::vector<std::string> missing = mDroppedItems_->addPaths(paths);
     updateListButtons();
+    // Nothing to shred there: the user may have mistyped, or the item went since it was chosen.
+    QString note;
+    if (missing.size() == 1)
+        note = tr("Not added, as nothing is there: %1").arg(QString::fromStdString(missing.front()));
+    else if (missing.size() > 1)
+        note = tr("%1 items not added, as nothing is there (the first: %2)")
+                   .arg(missing.size())
+                   .arg(QString::fromStdString(missing.front()));
+    myWindow_->showNote(note);
 }
 
 void Controller::shredListItems() {
@@ -100,13 +140,33 @@ void Controller::HandleThread(std::vector<std::string> list) {
     FileAccess& engine = engine_;
     std::function<PowerAssertionBuses()> buses = hooks_.powerBuses;
     ConsoleSink console = hooks_.console;
-    engine_.startWorker([&engine, list = std::move(list), buses = std::move(buses), console]() mutable {
-        // A refused assertion does not stop the job; the refusal has gone to the console.
-        const auto assertion = KSPowerAssertion::initWithType(
-            KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
-            buses ? buses() : PowerAssertionBuses::standard(), console);
-        engine.shredDroppedFile(list);
+    engine_.startWorker([this, &engine, list = std::move(list), buses = std::move(buses), console]() mutable {
+        const auto start = std::chrono::steady_clock::now();
+        RunReport report;
+        {
+            // A refused assertion does not stop the job; the refusal has gone to the console.
+            const auto assertion = KSPowerAssertion::initWithType(
+                KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
+                buses ? buses() : PowerAssertionBuses::standard(), console);
+            report = engine.shredDroppedFile(list);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The controller outlives every worker (the application waits for them, or the process
+        // ends with them), and an event for it is dropped if it goes first.
+        QMetaObject::invokeMethod(
+            this, [this, report = std::move(report), seconds] { runEnded(report, seconds); },
+            Qt::QueuedConnection);
     });
+}
+
+void Controller::runEnded(const RunReport& report, double seconds) {
+    if (report.entries.empty()) return;
+    const RunSummary summary = summarizeRun(report, seconds);
+    myWindow_->showRunSummary(summary.text, summary.details);
+    // Someone who turned to another window hears of it there.
+    if (!myWindow_->isActiveWindow() && hooks_.powerBuses)
+        DesktopNotifier(hooks_.powerBuses().session).notify(QStringLiteral("Korvane X"), summary.text);
 }
 
 void Controller::updateListButtons() {

@@ -11,12 +11,17 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/app/VolumeSurvey.h"
 #include "desktop/platform/KSPowerAssertion.h"
 #include "engine/FileAccess.h"
 #include "freespace/OfferedVolumes.h"
@@ -55,6 +60,8 @@ struct ControllerHooks {
     // Where a worker asks for the idle-sleep assertion (production: the standard buses).
     std::function<PowerAssertionBuses()> powerBuses;
     ConsoleSink console = systemConsole();
+    // Measures the offered volumes (tests); empty: the workspace's, as listed.
+    std::function<std::vector<OfferedVolume>()> measureVolumes;
 };
 
 struct ControllerDependencies {
@@ -92,11 +99,23 @@ public:
     void clearList();
     // Starts a worker that holds the idle-sleep assertion while the engine works through list.
     void HandleThread(std::vector<std::string> list);
+    // A run the controller started has ended: the window says what became of it, and so does a
+    // desktop notification when the window is not the active one.
+    void runEnded(const RunReport& report, double seconds);
 
     // --- volumes ---
+    // Rebuilds the volume lists, then the "FreeSpace" menu and the pop-up from them. The volumes
+    // are measured on a thread of their own; the controls follow once the lists are ready.
     void populateFreespaceMenu();
+    // Measures and publishes the volume lists on the calling thread (a worker whose lookup
+    // missed), then has the main thread rebuild the controls.
+    void refreshVolumesHere();
+    // The volumes are being measured (tests wait for this to end; so does a quick exit).
+    bool volumeSurveyBusy() const { return volumeSurvey_->busy(); }
     void diskMenuItem(std::size_t index);
     void diskPopupItem();
+    // The user picked a row of the pop-up (-1: none); remembered by its free-space path.
+    void freespacePopupChosen(int row);
     void dovrelKorvaneFreespaceNotification(const Notification& note);
     bool freespaceShreddingInProgress() const { return mFreespaceShreddingInProgress.load(); }
 
@@ -107,8 +126,8 @@ public:
     bool requestTermination();
     void reallyQuit();
     void handleSheet(int answer);
-    // Saves the window frame and the settings, posts the quit line and closes the log. Runs
-    // once, however the application ends.
+    // Saves the window frame and the settings the windows changed, posts the quit line and
+    // closes the log. Runs once, however the application ends.
     void applicationWillTerminate();
     // The quit question while it is shown, else null.
     QMessageBox* quitSheet() const { return sheet_; }
@@ -120,9 +139,12 @@ public:
     bool appIsSandboxed() const { return engine_.appIsSandboxed(); }
 
 private:
+    // Keeps the window's frame in the defaults when it differs from what they hold.
+    void saveWindowFrame();
     void updateListButtons();
     void addPaths(const std::vector<std::string>& paths);
     void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
+    void showPublishedVolumes();
 
     FileAccess& engine_;
     Preferences& preferences_;
@@ -136,12 +158,20 @@ private:
     std::unique_ptr<MainWindow> myWindow_;
     // The volumes as the menu and the pop-up show them, row for row (mVolumePaths, mVolumeTitle).
     std::shared_ptr<const std::vector<OfferedVolume>> shownVolumes_;
+    // The volume the user chose in the pop-up, kept across rebuilds; none until one is chosen.
+    std::optional<std::string> chosenFreespacePath_;
     // Written on the worker that posts the free-space notification, read on the main thread.
     std::atomic<bool> mFreespaceShreddingInProgress{false};
+    QString savedFrame_;                // the frame as the defaults hold it
+    QTimer* frameSaveTimer_ = nullptr;  // a child; waits for a drag or resize to settle
     QPointer<QMessageBox> sheet_;
     bool sheetPending_ = false;
     bool terminated_ = false;
     ObserverRegistration freespaceObserver_;
+    std::atomic<std::uint64_t> volumeGeneration_{0};
+    std::mutex publishMutex_;
+    std::uint64_t publishedGeneration_ = 0;
+    std::unique_ptr<VolumeSurvey> volumeSurvey_;  // last: its thread uses the members above
 };
 
 }  // namespace korvane::desktop

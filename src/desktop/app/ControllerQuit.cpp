@@ -49,11 +49,20 @@ void Controller::handleSheet(int answer) {
 void Controller::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    defaults_.setObject(kMainWindowFrameKey, myWindow_->frameText().toStdString());
-    preferences_.saveDefaults();
+    frameSaveTimer_->stop();
+    saveWindowFrame();
+    // Only what the windows changed: a change made meanwhile with the command line stays.
+    preferences_.saveChangedDefaults();
     if (hooks_.syncDefaults) hooks_.syncDefaults();
     notifications_.post(kLoggerLogNotification, std::string(kQuitInterruptedLine));
     notifications_.post(kLoggerCloseNotification);
+}
+
+void Controller::saveWindowFrame() {
+    const QString frame = myWindow_->frameText();
+    if (frame == savedFrame_) return;
+    defaults_.setObject(kMainWindowFrameKey, frame.toStdString());
+    savedFrame_ = frame;
 }
 
 void Controller::emailSupport() {

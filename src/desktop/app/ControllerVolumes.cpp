@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "desktop/app/Controller.h"
 #include "desktop/app/MainWindow.h"
@@ -14,14 +15,32 @@
 namespace korvane::desktop {
 
 void Controller::populateFreespaceMenu() {
-    std::vector<OfferedVolume> volumes = offeredVolumes(workspace_);
+    // Measured away from this thread; the menu and the pop-up follow when the lists are ready.
+    volumeSurvey_->request();
+}
+
+void Controller::refreshVolumesHere() {
+    const std::uint64_t generation = ++volumeGeneration_;
+    std::vector<OfferedVolume> volumes =
+        hooks_.measureVolumes ? hooks_.measureVolumes() : offeredVolumes(workspace_);
     for (const OfferedVolume& v : volumes) {
         if (v.freespacePath == v.volume.mountPoint)
             excludePathFromBackup(appendPath(v.volume.mountPoint, "Korvane X Freespace"));
     }
-    // The engine's lookups see the new lists whole from here on; the menu and the pop-up are
-    // built from the very same lists, so row i of each is entry i of the engine's.
-    volumes_.publish(std::move(volumes));
+    {
+        // Two measurements may overlap (the survey's and a worker's): the later one's lists win.
+        std::lock_guard lock(publishMutex_);
+        if (generation <= publishedGeneration_) return;
+        publishedGeneration_ = generation;
+        // The engine's lookups see the new lists whole from here on.
+        volumes_.publish(std::move(volumes));
+    }
+    QMetaObject::invokeMethod(this, &Controller::showPublishedVolumes, Qt::QueuedConnection);
+}
+
+void Controller::showPublishedVolumes() {
+    // The menu and the pop-up are built from the very lists the engine looks up, so row i of
+    // each is entry i of the engine's.
     shownVolumes_ = volumes_.snapshot();
     rebuildVolumeControls(*shownVolumes_);
 }
@@ -35,6 +54,8 @@ void Controller::rebuildVolumeControls(const std::vector<OfferedVolume>& volumes
         (*it)->deleteLater();
     }
     QComboBox* popup = myWindow_->mFreespacePopup();
+    // The rebuild is no choice of the user's: the pop-up is filled with its signals held.
+    const QSignalBlocker quiet(popup);
     popup->clear();
 
     for (std::size_t i = 0; i < volumes.size(); ++i) {
@@ -52,7 +73,24 @@ void Controller::rebuildVolumeControls(const std::vector<OfferedVolume>& volumes
     const bool any = !volumes.empty();
     menu->setEnabled(any);
     popup->setEnabled(any);
-    myWindow_->freespacePopupButton()->setEnabled(any);
+    // The user's volume stays chosen, wherever its row is now. A volume that went, or none
+    // chosen yet, leaves nothing selected: a mount-table change must never turn a press of
+    // "Shred Free Space" towards a volume the user did not pick.
+    int chosenRow = -1;
+    for (std::size_t i = 0; chosenFreespacePath_ && i < volumes.size(); ++i)
+        if (volumes[i].freespacePath == *chosenFreespacePath_) chosenRow = static_cast<int>(i);
+    if (chosenRow < 0) chosenFreespacePath_.reset();
+    popup->setCurrentIndex(chosenRow);
+    myWindow_->freespacePopupButton()->setEnabled(chosenRow >= 0);
+}
+
+void Controller::freespacePopupChosen(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= shownVolumes_->size()) {
+        chosenFreespacePath_.reset();
+    } else {
+        chosenFreespacePath_ = (*shownVolumes_)[static_cast<std::size_t>(row)].freespacePath;
+    }
+    myWindow_->freespacePopupButton()->setEnabled(chosenFreespacePath_.has_value());
 }
 
 void Controller::diskMenuItem(std::size_t index) {
@@ -63,7 +101,9 @@ void Controller::diskMenuItem(std::size_t index) {
 void Controller::diskPopupItem() {
     const int index = myWindow_->mFreespacePopup()->currentIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= shownVolumes_->size()) return;
-    HandleThread({(*shownVolumes_)[static_cast<std::size_t>(index)].freespacePath});
+    const std::string& path = (*shownVolumes_)[static_cast<std::size_t>(index)].freespacePath;
+    if (path != chosenFreespacePath_) return;  // the row shown is not the one the user chose
+    HandleThread({path});
 }
 
 void Controller::dovrelKorvaneFreespaceNotification(const Notification& note) {

@@ -1,5 +1,6 @@
 #include "desktop/app/DroppedItemsModel.h"
 
+#include <QPalette>
 #include <algorithm>
 
 #include "platform/Paths.h"
@@ -10,24 +11,30 @@ DroppedItemsModel::DroppedItemsModel(QObject* parent) : QAbstractTableModel(pare
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-DroppedItemsModel::Entry DroppedItemsModel::entryOf(const std::string& path) {
+std::optional<DroppedItemsModel::Entry> DroppedItemsModel::entryOf(const std::string& path) {
     // The item itself, never what a link points to: the icon must show what will be shredded.
-    Kind kind = Kind::Missing;
-    if (auto st = statNoFollow(path)) {
-        if (!S_ISDIR(st->st_mode))
-            kind = Kind::File;
-        else
-            kind = isMountPoint(path) ? Kind::Volume : Kind::Folder;
-    }
-    return Entry{path, QString::fromStdString(path), QString::fromStdString(lastPathComponent(path)), kind};
+    const auto st = statNoFollow(path);
+    if (!st) return std::nullopt;
+    Kind kind = Kind::File;
+    if (S_ISDIR(st->st_mode)) kind = isMountPoint(path) ? Kind::Volume : Kind::Folder;
+    const std::string name = lastPathComponent(path);
+    std::string folder = path.substr(0, path.size() - std::min(path.size(), name.size()));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return Entry{path, QString::fromStdString(path), QString::fromStdString(name),
+                 QString::fromStdString(folder), kind};
 }
 
-void DroppedItemsModel::addPaths(const std::vector<std::string>& paths) {
+std::vector<std::string> DroppedItemsModel::addPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> missing;
     beginResetModel();
     for (const std::string& path : paths) {
         const bool listed =
             std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
-        if (!listed) entries_.push_back(entryOf(path));
+        if (listed) continue;
+        if (auto entry = entryOf(path))
+            entries_.push_back(std::move(*entry));
+        else
+            missing.push_back(path);
     }
     std::stable_sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
         const int order = collator_.compare(a.shown, b.shown);
@@ -35,6 +42,24 @@ void DroppedItemsModel::addPaths(const std::vector<std::string>& paths) {
         return order != 0 ? order < 0 : a.path < b.path;
     });
     endResetModel();
+    return missing;
+}
+
+void DroppedItemsModel::removeRows(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the last, so the rows still to go keep their numbers.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (*it < 0 || static_cast<std::size_t>(*it) >= entries_.size()) continue;
+        beginRemoveRows({}, *it, *it);
+        entries_.erase(entries_.begin() + *it);
+        endRemoveRows();
+    }
+}
+
+std::string DroppedItemsModel::pathAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= entries_.size()) return {};
+    return entries_[static_cast<std::size_t>(row)].path;
 }
 
 void DroppedItemsModel::clear() {
@@ -54,7 +79,7 @@ int DroppedItemsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
 }
 
-int DroppedItemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+int DroppedItemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant DroppedItemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= entries_.size())
@@ -62,17 +87,20 @@ QVariant DroppedItemsModel::data(const QModelIndex& index, int role) const {
     const Entry& e = entries_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return e.name;
+            return index.column() == 0 ? e.name : e.folder;
         case Qt::ToolTipRole:
             return e.shown;
+        case Qt::ForegroundRole:
+            if (index.column() == 1) return QPalette().color(QPalette::PlaceholderText);
+            return {};
         case Qt::DecorationRole: {
+            if (index.column() != 0) return {};
             switch (e.kind) {
                 case Kind::Folder:
                     return icons_.icon(QAbstractFileIconProvider::Folder);
                 case Kind::Volume:
                     return icons_.icon(QAbstractFileIconProvider::Drive);
                 case Kind::File:
-                case Kind::Missing:
                     return icons_.icon(QAbstractFileIconProvider::File);
             }
             return {};
@@ -83,7 +111,9 @@ QVariant DroppedItemsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DroppedItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == 0) return tr("Items to shred");
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == 0) return tr("Items to shred");
+    if (section == 1) return tr("Folder");
     return {};
 }
 

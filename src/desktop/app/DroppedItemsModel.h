@@ -1,13 +1,15 @@
 #pragma once
 // The list of items the user wants shredded (the controller's mDroppedItems) and the table's
-// view of it: one row per path, the row showing the item's name and its tool tip the whole
-// path. No two entries are equal; after every addition the list is sorted by whole path,
+// view of it: one row per path, showing the item's name and, in a second column, the folder it
+// is in (two "notes.txt" from different folders must not look the same); the tool tip is the
+// whole path. No two entries are equal; after every addition the list is sorted by whole path,
 // case-insensitively in the user's language, so the items of one folder stand together.
 // Main thread only.
 
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QFileIconProvider>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,13 @@ class DroppedItemsModel final : public QAbstractTableModel {
 public:
     explicit DroppedItemsModel(QObject* parent = nullptr);
 
-    // Appends each path the list does not hold yet, in the order given, then sorts.
-    void addPaths(const std::vector<std::string>& paths);
+    // Appends each path the list does not hold yet, in the order given, then sorts. A path that
+    // names nothing is not added: those are returned.
+    std::vector<std::string> addPaths(const std::vector<std::string>& paths);
     void clear();
+    // Takes the rows out of the list.
+    void removeRows(std::vector<int> rows);
+    std::string pathAt(int row) const;
     // The list, as the engine is to receive it.
     std::vector<std::string> items() const;
     bool isEmpty() const { return entries_.empty(); }
@@ -32,14 +38,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    enum class Kind { File, Folder, Volume, Missing };
+    enum class Kind { File, Folder, Volume };
     struct Entry {
         std::string path;  // the file system's bytes
         QString shown;     // for sorting and the tool tip
         QString name;      // the last component
+        QString folder;    // the path without its last component
         Kind kind;
     };
-    static Entry entryOf(const std::string& path);
+    static std::optional<Entry> entryOf(const std::string& path);
 
     std::vector<Entry> entries_;
     QCollator collator_;

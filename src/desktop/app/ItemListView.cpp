@@ -1,8 +1,11 @@
 #include "desktop/app/ItemListView.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 
@@ -29,6 +32,7 @@ ItemListView::ItemListView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultSectionSize(240);  // the name; the folder takes the rest
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     setIconSize(QSize(20, 20));
@@ -62,6 +66,38 @@ void ItemListView::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     emit pathsDropped(paths);
+}
+
+std::vector<int> ItemListView::selectedRows() const {
+    std::vector<int> rows;
+    if (!selectionModel()) return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+    return rows;
+}
+
+void ItemListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        if (const auto rows = selectedRows(); !rows.empty()) emit removeRequested(rows);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ItemListView::contextMenuEvent(QContextMenuEvent* event) {
+    // Its position is the viewport's, as for every event of a scroll area's viewport.
+    const QModelIndex at = indexAt(event->pos());
+    if (!at.isValid()) return;
+    // The row under the pointer joins the selection the menu acts on, as in a file manager.
+    if (!selectionModel()->isRowSelected(at.row(), {}))
+        selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QMenu menu(this);
+    QAction* remove = menu.addAction(tr("Remove from List"));
+    QAction* show = menu.addAction(tr("Show in Folder"));
+    const int row = at.row();
+    connect(remove, &QAction::triggered, this, [this] { emit removeRequested(selectedRows()); });
+    connect(show, &QAction::triggered, this, [this, row] { emit showInFolderRequested(row); });
+    menu.exec(event->globalPos());
 }
 
 void ItemListView::paintEvent(QPaintEvent* event) {

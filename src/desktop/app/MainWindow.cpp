@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -55,9 +56,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle), QKeySequence::Open);
-    actions_.shredFolder =
-        addCommand(file, QString::fromUtf8(kShredFolderTitle), QKeySequence(tr("Ctrl+Shift+O")));
+    // The key everyone knows as "Open" only adds to the list. The panels that shred what is
+    // picked at once are chosen from the menu, never by a slip of the fingers.
+    actions_.addItems = addCommand(file, QString::fromUtf8(kAddItemsTitle), QKeySequence::Open);
+    file->addSeparator();
+    actions_.shredFile = addCommand(file, QString::fromUtf8(kShredFileTitle));
+    actions_.shredFolder = addCommand(file, QString::fromUtf8(kShredFolderTitle));
     actions_.shredLink = addCommand(file, QString::fromUtf8(kShredLinkTitle));
     file->addSeparator();
     actions_.shredList = addCommand(file, tr("Shred List"), QKeySequence(tr("Ctrl+Return")));
@@ -65,14 +69,15 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     actions_.shredDisc = addCommand(file, tr("Shred Disc..."));
     file->addSeparator();
-    actions_.preferences = addCommand(file, tr("Preferences…"), QKeySequence::Preferences);
+    actions_.preferences = addCommand(file, tr("Preferences..."), QKeySequence::Preferences);
     actions_.preferences->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
     actions_.quit = addCommand(file, tr("Quit"), QKeySequence::Quit);
     actions_.quit->setMenuRole(QAction::QuitRole);
 
     // Its items are the controller's; it rebuilds them whenever the mounted volumes change.
-    freeSpaceMenu_ = menuBar()->addMenu(QStringLiteral("FreeSpace"));
+    // Shown as "FreeSpace", with its mnemonic underlined.
+    freeSpaceMenu_ = menuBar()->addMenu(QStringLiteral("Free&Space"));
 
     QMenu* window = menuBar()->addMenu(tr("&Window"));
     actions_.showLog = addCommand(window, QString::fromUtf8(kShowLogTitle), QKeySequence(tr("Ctrl+L")));
@@ -81,6 +86,10 @@ void MainWindow::buildMenus() {
     actions_.emailSupport = addCommand(help, tr("Email Support..."));
     actions_.faq = addCommand(help, tr("Frequently Asked Questions"));
     actions_.downloads = addCommand(help, tr("Downloads"));
+    help->addSeparator();
+    actions_.about = addCommand(help, tr("About Korvane X"));
+    actions_.about->setMenuRole(QAction::AboutRole);
+    connect(actions_.about, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
 QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
@@ -96,15 +105,20 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     clearListButton_->setToolTip(tr("Empty the list; nothing is shredded"));
     itemCount_ = new QLabel(centre);
     itemCount_->setForegroundRole(QPalette::PlaceholderText);
+    note_ = new QLabel(centre);
+    note_->setTextFormat(Qt::PlainText);  // it names files
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(itemCount_);
-    buttons->addStretch(1);
+    buttons->addSpacing(12);
+    buttons->addWidget(note_, 1);
     buttons->addWidget(clearListButton_);
     buttons->addWidget(shredListButton_);
 
     popup_ = new QComboBox(centre);
     popup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     popup_->setToolTip(tr("Mounted volumes whose free space can be shredded"));
+    popup_->setPlaceholderText(tr("Choose a volume"));
     popupButton_ = new QPushButton(tr("Shred Free Space"), centre);
     popupButton_->setToolTip(
         tr("Fill the free space of the chosen volume with overwritten files, then free it"));
@@ -126,15 +140,45 @@ QWidget* MainWindow::buildCentre(DroppedItemsModel& items) {
     layout->addLayout(buttons);
     layout->addWidget(separator(centre));
     layout->addWidget(&progress_);
+    runSummary_ = new QLabel(centre);
+    runSummary_->setTextFormat(Qt::PlainText);  // it names files
+    runSummary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    runSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(runSummary_);
     layout->addWidget(separator(centre));
     layout->addLayout(freeSpace);
     progress_.show();
     return centre;
 }
 
+QString MainWindow::aboutText() {
+    return tr("<h3>Korvane X %1</h3>"
+              "<p>Destroys files, folders and the free space of volumes beyond recovery.</p>"
+              "<p>%2</p>"
+              "<p>Support: <a href=\"mailto:%3\">%3</a></p>")
+        .arg(QString::fromUtf8(applicationVersion()), QString::fromUtf8(kLicenceNote).toHtmlEscaped(),
+             QString::fromUtf8(kSupportMailbox).toHtmlEscaped());
+}
+
+void MainWindow::showAbout() { QMessageBox::about(this, tr("About Korvane X"), aboutText()); }
+
 void MainWindow::showItemCount(int count) {
     itemCount_->setText(count == 0 ? QString() : count == 1 ? tr("1 item") : tr("%1 items").arg(count));
 }
+
+void MainWindow::showNote(const QString& text) {
+    note_->setText(text);
+    note_->setToolTip(text);
+}
+
+QString MainWindow::noteText() const { return note_->text(); }
+
+void MainWindow::showRunSummary(const QString& text, const QString& details) {
+    runSummary_->setText(text);
+    runSummary_->setToolTip(details);
+}
+
+QString MainWindow::runSummaryText() const { return runSummary_->text(); }
 
 QString MainWindow::frameText() const {
     const QRect r = normalGeometry();
@@ -162,6 +206,16 @@ void MainWindow::centreOnScreen() {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) emit frameChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible()) emit frameChanged();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

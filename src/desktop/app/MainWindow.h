@@ -19,6 +19,7 @@ class ProgressView;
 
 // The commands of the main menu; the controller and the composition root connect them.
 struct MainMenuActions {
+    QAction* addItems = nullptr;
     QAction* shredFile = nullptr;
     QAction* shredFolder = nullptr;
     QAction* shredLink = nullptr;
@@ -31,6 +32,7 @@ struct MainMenuActions {
     QAction* emailSupport = nullptr;
     QAction* faq = nullptr;
     QAction* downloads = nullptr;
+    QAction* about = nullptr;
 };
 
 class MainWindow final : public QMainWindow {
@@ -46,6 +48,12 @@ public:
     QPushButton* shredListButton() const { return shredListButton_; }
     // "3 items" beside the buttons; the controller keeps it in step with the list.
     void showItemCount(int count);
+    // A word beside the count about the last addition (paths that were not added); "" clears it.
+    void showNote(const QString& text);
+    // The last run's end, shown under the progress; `details` is its tool tip.
+    void showRunSummary(const QString& text, const QString& details);
+    QString runSummaryText() const;
+    QString noteText() const;
     QPushButton* clearListButton() const { return clearListButton_; }
     QComboBox* mFreespacePopup() const { return popup_; }
     QPushButton* freespacePopupButton() const { return popupButton_; }
@@ -56,14 +64,21 @@ public:
     QString frameText() const;
     void restoreFrame(const QString& text);
     void centreOnScreen();
+    // The About box's text: version, licence, support address.
+    static QString aboutText();
+    void showAbout();
 
 signals:
     // The window's close button: on this desktop the user's way of quitting a one-window
     // application. The window itself stays; the controller decides.
     void closeRequested();
+    // The window was moved or resized while shown.
+    void frameChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenus();
@@ -74,6 +89,8 @@ private:
     QPushButton* shredListButton_ = nullptr;
     QPushButton* clearListButton_ = nullptr;
     QLabel* itemCount_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* runSummary_ = nullptr;
     QComboBox* popup_ = nullptr;
     QPushButton* popupButton_ = nullptr;
     QMenu* freeSpaceMenu_ = nullptr;

@@ -20,9 +20,14 @@ int main(int argc, char* argv[]) {
     // Before Qt or any thread reads the environment.
     dropRelativeXdgBaseDirs();
     const std::vector<std::string_view> arguments(argv, argv + argc);
-    // The one option: file managers pass absolute paths, so "--version" is never an item.
+    // Answered with or without a display. Only as the one argument: a file manager hands
+    // absolute paths, so "--help" or "--version" is never an item.
+    if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
+        std::fputs(kUsageText, stdout);
+        return EXIT_SUCCESS;
+    }
     if (arguments.size() == 2 && arguments[1] == "--version") {
-        std::printf("korvane-x %s\n", KORVANE_VERSION);
+        std::printf("korvane-x %s\n", applicationVersion());
         return EXIT_SUCCESS;
     }
     if (!displayAvailable(korvane::processEnvironment(), arguments)) {

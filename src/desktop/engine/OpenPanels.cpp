@@ -21,6 +21,8 @@ QString panelTitle(OpenPanelKind kind) {
             return QStringLiteral("Shred Folder");
         case OpenPanelKind::Links:
             return QStringLiteral("Shred Link");
+        case OpenPanelKind::ListItems:
+            return QStringLiteral("Add Items");
     }
     return {};
 }
@@ -67,19 +69,54 @@ public:
     }
 };
 
+// Qt's panels choose files or folders, never both. This one takes what is selected, files and
+// folders alike, when its button is pressed; a double click still opens a folder.
+class ItemsPanel final : public QFileDialog {
+public:
+    ItemsPanel(QWidget* window, const QString& title, const QString& folder)
+        : QFileDialog(window, title, folder) {
+        setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
+        // Qt turns the button into "Open" while a folder is selected; here it adds the folder.
+        const auto keepLabel = [this] { setLabelText(QFileDialog::Accept, QStringLiteral("Add")); };
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
+            connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, keepLabel);
+        }
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, this, keepLabel);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        const bool allThere =
+            !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
+                return QFileInfo(f).exists() || QFileInfo(f).isSymbolicLink();
+            });
+        if (allThere)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 OpenPanels::OpenPanels(FileAccess& engine, QWidget* window, PathChooser chooser)
     : engine_(engine), window_(window), chooser_(std::move(chooser)) {}
 
 std::unique_ptr<QFileDialog> OpenPanels::makePanel(OpenPanelKind kind, QWidget* window) {
-    auto panel = kind == OpenPanelKind::Links
-                     ? std::make_unique<LinkPanel>(window, panelTitle(kind), QDir::homePath())
-                     : std::make_unique<QFileDialog>(window, panelTitle(kind), QDir::homePath());
+    std::unique_ptr<QFileDialog> panel;
+    if (kind == OpenPanelKind::Links)
+        panel = std::make_unique<LinkPanel>(window, panelTitle(kind), QDir::homePath());
+    else if (kind == OpenPanelKind::ListItems)
+        panel = std::make_unique<ItemsPanel>(window, panelTitle(kind), QDir::homePath());
+    else
+        panel = std::make_unique<QFileDialog>(window, panelTitle(kind), QDir::homePath());
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setOption(QFileDialog::DontResolveSymlinks);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Shred"));
+    panel->setLabelText(QFileDialog::Accept,
+                        kind == OpenPanelKind::ListItems ? QStringLiteral("Add") : QStringLiteral("Shred"));
     if (kind == OpenPanelKind::Folders) {
         panel->setFileMode(QFileDialog::Directory);
         panel->setOption(QFileDialog::ShowDirsOnly);
@@ -117,6 +154,8 @@ void OpenPanels::openFolder() {
     ChosenPaths paths = choose(OpenPanelKind::Folders);
     if (paths && !paths->empty()) engine_.HandleThread(std::move(*paths));
 }
+
+ChosenPaths OpenPanels::chooseListItems() { return choose(OpenPanelKind::ListItems); }
 
 void OpenPanels::openAlias() {
     ChosenPaths paths = choose(OpenPanelKind::Links);

@@ -32,8 +32,10 @@ namespace korvane::desktop {
 inline constexpr const char* kShredFileTitle = "Shred File...";
 inline constexpr const char* kShredFolderTitle = "Shred Folder...";
 inline constexpr const char* kShredLinkTitle = "Shred Link...";
+// The one panel that destroys nothing: it only adds files and folders to the main list.
+inline constexpr const char* kAddItemsTitle = "Add Items...";
 
-enum class OpenPanelKind { Files, Folders, Links };
+enum class OpenPanelKind { Files, Folders, Links, ListItems };
 
 // The chosen paths in the panel's order, or nothing when the panel was not confirmed.
 using ChosenPaths = std::optional<std::vector<std::string>>;
@@ -50,6 +52,8 @@ public:
     void openDoc();     // files; the run on an engine worker
     void openFolder();  // folders; the run on an engine worker
     void openAlias();   // files and links as they are; the run here, before this returns
+    // Files and folders to put on the list; nothing is shredded. Nothing when cancelled.
+    ChosenPaths chooseListItems();
 
     // The real panel of a kind, configured and not yet shown: several items, the user's home
     // folder, no filter by type, "Shred" on the confirm button, links never resolved, and Qt's

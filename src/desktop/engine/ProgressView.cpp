@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,8 +46,10 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     percent_ = valueLabel(QStringLiteral("00.00%"), this);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100.00%")));
-    total_ = valueLabel(QStringLiteral("0"), this);
-    done_ = valueLabel(QStringLiteral("0"), this);
+    total_ = valueLabel(readableBytes(0), this);
+    done_ = valueLabel(readableBytes(0), this);
+    rate_ = caption(QString(), this);
+    clock_.start();
 
     yesToAll_ = new QCheckBox(tr("Yes to all"), this);
     yesToAll_->setToolTip(tr("Answer Yes to every confirmation of the runs under way"));
@@ -61,11 +64,13 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     barRow->addWidget(percent_);
 
     auto* figures = new QHBoxLayout;
-    figures->addWidget(caption(tr("Total bytes:"), this));
+    figures->addWidget(caption(tr("Total:"), this));
     figures->addWidget(total_);
     figures->addSpacing(18);
     figures->addWidget(caption(tr("Done:"), this));
     figures->addWidget(done_);
+    figures->addSpacing(18);
+    figures->addWidget(rate_);
     figures->addStretch(1);
     figures->addWidget(yesToAll_);
     figures->addSpacing(12);
@@ -88,6 +93,36 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
 }
 
 void ProgressView::setFields(const DisplayFields& fields) {
+    {
+        // A state the engine posted after a record supersedes it: a record still in the mailbox
+        // must not be drawn over the end of a run.
+        std::lock_guard lock(mailboxMutex_);
+        mailbox_.reset();
+    }
+    showFields(fields);
+}
+
+void ProgressView::takeProgress(const DisplayFields& fields, MainThread&) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mailboxMutex_);
+        wake = !mailbox_.has_value();
+        mailbox_ = fields;
+    }
+    // One wake-up while records pile up; each newer record replaces the one waiting.
+    if (wake) QMetaObject::invokeMethod(this, &ProgressView::drainMailbox, Qt::QueuedConnection);
+}
+
+void ProgressView::drainMailbox() {
+    std::optional<DisplayFields> fields;
+    {
+        std::lock_guard lock(mailboxMutex_);
+        fields.swap(mailbox_);
+    }
+    if (fields) showFields(*fields);
+}
+
+void ProgressView::showFields(const DisplayFields& fields) {
     if (fields.indeterminate) {
         bar_->setRange(0, 0);  // the busy animation
     } else {
@@ -95,8 +130,25 @@ void ProgressView::setFields(const DisplayFields& fields) {
         bar_->setValue(static_cast<int>(std::lround(std::clamp(fields.bar, 0.0, 100.0))));
     }
     percent_->setText(QString::fromStdString(fields.percent));
-    total_->setText(QString::fromStdString(fields.total));
-    done_->setText(QString::fromStdString(fields.done));
+    total_->setText(readableBytes(fields.totalBytes));
+    total_->setToolTip(exactBytes(fields.totalBytes));
+    done_->setText(readableBytes(fields.doneBytes));
+    done_->setToolTip(exactBytes(fields.doneBytes));
+
+    // The busy, idle and end states show zeros: the measurement starts again after them.
+    if (fields.doneBytes == 0 && fields.totalBytes == 0) {
+        progressRate_.reset();
+        rate_->clear();
+        return;
+    }
+    progressRate_.sample(static_cast<double>(clock_.nsecsElapsed()) / 1e9, fields.doneBytes);
+    QString rate;
+    if (const auto speed = progressRate_.bytesPerSecond()) {
+        rate = speedText(*speed);
+        if (const auto left = progressRate_.secondsLeft(fields.doneBytes, fields.totalBytes))
+            rate += QStringLiteral(" \u2013 ") + timeLeftText(*left);
+    }
+    rate_->setText(rate);
 }
 
 void ProgressView::setLabel(const std::string& text) {

@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -35,6 +38,37 @@ void addButton(QMessageBox& box, const std::string& text, QMessageBox::ButtonRol
         box.setDefaultButton(button);
         box.setEscapeButton(button);
     }
+}
+
+// Every desktop places a box's buttons by their roles in its own order, and some put "Yes to all"
+// right beside the default "No", or first. Our alerts keep one order everywhere, the one the
+// engine's questions were written for: the third button alone at the far left, then the second,
+// then the default at the right.
+class FixedButtonOrderStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        // This layout puts an action button first, a stretch, then the reject button and the
+        // accept button last.
+        if (hint == SH_DialogButtonLayout) return QDialogButtonBox::MacLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void fixButtonOrder(QMessageBox& box) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    auto* style = new FixedButtonOrderStyle;
+    style->setParent(buttons);  // goes with the box
+    buttons->setStyle(style);
+    // The third button stands apart, even when a short message leaves the box no wider than
+    // its buttons.
+    const QList<QAbstractButton*> all = buttons->buttons();
+    const bool third = std::any_of(all.begin(), all.end(), [buttons](QAbstractButton* b) {
+        return buttons->buttonRole(b) == QDialogButtonBox::ActionRole;
+    });
+    if (third)
+        buttons->setMinimumWidth(buttons->sizeHint().width() + 8 * buttons->fontMetrics().averageCharWidth());
 }
 
 }  // namespace
@@ -87,6 +121,7 @@ std::unique_ptr<QMessageBox> QtAlertPresenter::makeAlertBox(const EngineAlert& a
     addButton(*box, alert.ok, QMessageBox::AcceptRole, kAlertOk);
     addButton(*box, alert.cancel, QMessageBox::RejectRole, kAlertCancel);
     addButton(*box, alert.other, QMessageBox::ActionRole, kAlertOther);
+    fixButtonOrder(*box);
     return box;
 }
 

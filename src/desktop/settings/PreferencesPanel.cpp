@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -25,16 +27,15 @@ PreferencesPanel::PreferencesPanel(Preferences& preferences, QWidget* parent)
 PreferencesPanel::~PreferencesPanel() { preferences_.setViewRefreshHook({}); }
 
 void PreferencesPanel::buildControls() {
-    auto* checkBoxes = new QVBoxLayout;
-    auto* lists = new QFormLayout;
     for (const SettingEntry& setting : kSettingTable) {
         const auto index = static_cast<std::size_t>(setting.key);
+        QWidget* control = nullptr;
         if (setting.kind == SettingKind::Boolean) {
             auto* box = new QCheckBox(preferenceTitle(setting.key), this);
             // Any change, by hand or not; the refresh blocks the signals while it sets the boxes.
             connect(box, &QCheckBox::stateChanged, this, &PreferencesPanel::miscChanged);
-            checkBoxes->addWidget(box);
             boxes_[index] = box;
+            control = box;
         } else {
             auto* list = new QComboBox(this);
             const QStringList entries = listEntries(setting.key);
@@ -45,14 +46,47 @@ void PreferencesPanel::buildControls() {
                     list->addItem(entry);
             }
             connect(list, &QComboBox::currentIndexChanged, this, &PreferencesPanel::miscChanged);
-            lists->addRow(preferenceTitle(setting.key), list);
             lists_[index] = list;
+            control = list;
         }
+        control->setToolTip(preferenceToolTip(setting.key));
     }
+    const auto box = [this](SettingKey key) { return checkBox(key); };
+    const auto labelled = [this](QFormLayout* form, SettingKey key) {
+        form->addRow(preferenceTitle(key), list(key));
+        if (QWidget* label = form->labelForField(list(key))) label->setToolTip(preferenceToolTip(key));
+    };
+
+    auto* confirmations = new QGroupBox(QStringLiteral("Confirmations"), this);
+    auto* confirmLayout = new QVBoxLayout(confirmations);
+    for (SettingKey key : {SettingKey::ConfirmFiles, SettingKey::ConfirmFolders, SettingKey::ConfirmFreespace,
+                           SettingKey::ConfirmSSD})
+        confirmLayout->addWidget(box(key));
+
+    auto* overwriting = new QGroupBox(QStringLiteral("Overwriting"), this);
+    auto* overwriteForm = new QFormLayout(overwriting);
+    labelled(overwriteForm, SettingKey::NumberOfWrites);
+    labelled(overwriteForm, SettingKey::OverwritePattern);
+    auto* standards = new QHBoxLayout;
+    for (SettingKey key : {SettingKey::DoDSanitize, SettingKey::NSA, SettingKey::DoE})
+        standards->addWidget(box(key));
+    standards->addStretch(1);
+    overwriteForm->addRow(QStringLiteral("Standards:"), standards);
+    labelled(overwriteForm, SettingKey::DoEPattern);
+
+    auto* logging = new QGroupBox(QStringLiteral("Activity Log"), this);
+    auto* logLayout = new QVBoxLayout(logging);
+    logLayout->addWidget(box(SettingKey::ActivityLog));
+    auto* fileNames = new QHBoxLayout;
+    // Beneath the log, as it only matters with the log on; it stays usable whatever the log shows.
+    fileNames->addSpacing(24);
+    fileNames->addWidget(box(SettingKey::LogFilenames));
+    logLayout->addLayout(fileNames);
 
     revertButton_ = new QPushButton(QStringLiteral("Revert"), this);
+    revertButton_->setToolTip(QStringLiteral("Put back the settings as they were when this window opened"));
     defaultsButton_ = new QPushButton(QStringLiteral("Factory Defaults"), this);
-    connect(revertButton_, &QPushButton::clicked, this, [this] { preferences_.revert(); });
+    connect(revertButton_, &QPushButton::clicked, this, &PreferencesPanel::revertToOpened);
     connect(defaultsButton_, &QPushButton::clicked, this, [this] { preferences_.revertToDefault(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -60,12 +94,27 @@ void PreferencesPanel::buildControls() {
     buttons->addWidget(defaultsButton_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(checkBoxes);
-    layout->addLayout(lists);
+    layout->addWidget(confirmations);
+    layout->addWidget(overwriting);
+    layout->addWidget(logging);
     layout->addLayout(buttons);
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+void PreferencesPanel::revertToOpened() {
+    for (const SettingEntry& entry : kSettingTable)
+        preferences_.setDisplayedValue(entry.key, openedValues_.get(entry.key));
+    preferences_.commitDisplayedValues();
+    applyDisplayedValues();
 }
 
 void PreferencesPanel::showPanel() {
+    // What "Revert" goes back to: the values as this opening shows them.
+    if (!isVisible()) openedValues_ = *preferences_.preferences();
     reallyupdateUI();
     adjustSize();
     if (const QScreen* screen = this->screen()) {

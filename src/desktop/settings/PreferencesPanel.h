@@ -50,6 +50,8 @@ public:
 
 private:
     void buildControls();
+    // "Revert": every setting back to what the panel showed when it was opened.
+    void revertToOpened();
     void applyDisplayedValues();
 
     Preferences& preferences_;
@@ -57,6 +59,7 @@ private:
     std::array<QComboBox*, kSettingCount> lists_{};
     QPushButton* revertButton_ = nullptr;
     QPushButton* defaultsButton_ = nullptr;
+    SettingsValues openedValues_;
 };
 
 }  // namespace korvane::desktop

@@ -32,6 +32,34 @@ QString preferenceTitle(SettingKey key) {
     return {};
 }
 
+QString preferenceToolTip(SettingKey key) {
+    switch (key) {
+        case SettingKey::DoDSanitize:
+            return QStringLiteral("At least 3 passes a chunk, ending with 0x55, 0xAA and random data");
+        case SettingKey::NSA:
+            return QStringLiteral("At least 3 passes a chunk, ending with two random passes and zeros");
+        case SettingKey::DoE:
+            return QStringLiteral(
+                "At least 3 passes a chunk, ending with two random passes and the DoE final pattern");
+        case SettingKey::DoEPattern:
+            return QStringLiteral("What the last pass writes when DoE is on");
+        case SettingKey::NumberOfWrites:
+            return QStringLiteral(
+                "How many times every part of a file is overwritten; the standards may add passes");
+        case SettingKey::OverwritePattern:
+            return QStringLiteral(
+                "What the passes write: Dovrel and Random write fresh random data every pass, the others a "
+                "fixed byte");
+        case SettingKey::LogFilenames:
+            return QStringLiteral(
+                "Also log every random name an item passes through (with the activity log on)");
+        case SettingKey::ConfirmSSD:
+            return QStringLiteral("A solid-state disk may keep copies of overwritten data out of reach");
+        default:
+            return {};
+    }
+}
+
 namespace {
 
 // Position 1 of the writes and pattern lists names no count and no pattern of its own (the plan

@@ -13,6 +13,8 @@ namespace korvane::desktop {
 
 // The check box's title (boolean settings) or the label beside the list (integer settings).
 QString preferenceTitle(SettingKey key);
+// A one-line explanation for the control's tool tip; empty where the title says it all.
+QString preferenceToolTip(SettingKey key);
 
 // The entries of an integer setting's list, by position; a null QString marks a separator.
 // Empty for a boolean setting.

@@ -106,7 +106,8 @@ TEST_P(FixedPatternSizes, EveryChunkPlusOneMoreIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FixedPatternSizes,
                          ::testing::Values(1, 2047, 131071, 131072, 131073, 262144, 300000,
                                            // more than one group of chunks
-                                           std::int64_t{20} * 1024 * 1024 + 5));
+                                           std::int64_t{20} * 1024 * 1024 + 5),
+                         [](const auto& row) { return std::to_string(row.param) + "_bytes"; });
 
 TEST_F(ForkWriterTest, OneByteFileIsWrittenAtZeroAndOneChunkOn) {
     const std::string path = dir / "one";

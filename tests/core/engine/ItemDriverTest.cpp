@@ -1,3 +1,4 @@
+#include "support/ParamNames.h"
 #include "engine/ItemDriver.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,8 @@ TEST_P(KestravenRefusals, RefusedWithItsOwnMessage) {
 INSTANTIATE_TEST_SUITE_P(Table, KestravenRefusals,
                          ::testing::Values(KestravenCase{"KESTRAVEN", false, "", "Is Kestraven interrupted shredding"},
                                            KestravenCase{"holder", true, "kestraven",
-                                                         "Contains Kestraven interrupted shredding"}));
+                                                         "Contains Kestraven interrupted shredding"}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
 
 TEST_F(ItemDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
     // A mounted volume path and "/Network" take the volume branch; here neither can hold a fill

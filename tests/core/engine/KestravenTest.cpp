@@ -1,3 +1,4 @@
+#include "support/ParamNames.h"
 #include "engine/Kestraven.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Kestravens", false}, NameCase{"Kestr\u00e4ven", false},
                       // The feminine ordinal looks like the trade mark byte only in other encodings.
                       NameCase{"Kestraven\u00aa", false}, NameCase{"Kes-traven", false},
-                      NameCase{"Kestraven\u00a0", false}, NameCase{"", false}));
+                      NameCase{"Kestraven\u00a0", false}, NameCase{"", false}),
+    [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
 
 TEST(Kestraven, PathComponents) {
     EXPECT_EQ(kestravenInPath("/home/u/Kes Traven\u2122/a.txt"), 1);

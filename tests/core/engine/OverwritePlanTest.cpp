@@ -1,3 +1,4 @@
+#include "support/ParamNames.h"
 #include "engine/OverwritePlan.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{0, 3, dod(), 4}, CountRow{0, 0, dod(), 3}, CountRow{2, 0, {true, true, false}, 5},
         CountRow{2, 0, {true, false, true}, 5}, CountRow{2, 0, {false, true, true}, 3},
         CountRow{2, 0, {true, true, true}, 5}, CountRow{1, 0, {true, true, true}, 5},
-        CountRow{8, 0, {true, true, true}, 7}, CountRow{12, 0, {true, true, true}, 15}));
+        CountRow{8, 0, {true, true, true}, 7}, CountRow{12, 0, {true, true, true}, 15}),
+    [](const auto& row) {
+        return korvane::test::rowName(row.index, "writes " + std::to_string(row.param.numberOfWrites) + " passes " +
+                                                     std::to_string(row.param.passes));
+    });
 
 // ---- the pass sequence of a chunk, through the plan at work on a real buffer ----
 
@@ -267,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A DoE final pattern beyond the list names zeros.
         SummaryRow{doe(), 9, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
                    "Government Standards: DoE Final Pattern Zeros (0x0000) , Number of writes: 3, Standards Write "
-                   "Pattern: Random, Random, Final Pattern Zeros (0x0000) "}));
+                   "Pattern: Random, Random, Final Pattern Zeros (0x0000) "}),
+    [](const auto& row) {
+        return korvane::test::rowName(row.index, "DoE pattern " + std::to_string(row.param.doePattern));
+    });
 
 struct SettingsLineRow {
     std::int64_t numberOfWrites;
@@ -302,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsLineRow{16, 3, true, "Settings: Number of writes: 35, Write Pattern: Zeros (0x0000) "},
         // Codes without a text of their own read as the maker's pattern; only 0 hides the count.
         SettingsLineRow{3, 1, false, "Settings: Number of writes: 2, Write Pattern: Dovrel "},
-        SettingsLineRow{3, 7, false, "Settings: Number of writes: 2, Write Pattern: Dovrel "}));
+        SettingsLineRow{3, 7, false, "Settings: Number of writes: 2, Write Pattern: Dovrel "}),
+    [](const auto& row) { return korvane::test::rowName(row.index, std::string(row.param.line).substr(10)); });
 
 TEST(SummaryLines, FactorySettings) {
     const SettingsSummary lines = settingsSummaryLines(SettingsValues::factoryDefaults());

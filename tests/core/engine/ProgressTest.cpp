@@ -1,3 +1,4 @@
+#include "support/ParamNames.h"
 #include "engine/Progress.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgressPercent,
                          ::testing::Values(PercentRow{0, 0, 100.0},  // nothing in the total yet
                                            PercentRow{131072, 0, 100.0}, PercentRow{1, 8, 12.5},
                                            PercentRow{3, 40, 7.5}, PercentRow{1572864, 524288, 100.0},
-                                           PercentRow{-131071, 262144, -131071 * 100.0 / 262144}));
+                                           PercentRow{-131071, 262144, -131071 * 100.0 / 262144}),
+                         [](const auto& row) {
+                             return korvane::test::rowName(row.index, "done " + std::to_string(row.param.done) +
+                                                                          " total " + std::to_string(row.param.total));
+                         });
 
 struct FieldsRow {
     double pcn;
@@ -47,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgressFields,
                          ::testing::Values(FieldsRow{7.5, 7.5, "7.50%"}, FieldsRow{5, 5, "5.00%"},
                                            FieldsRow{37.25, 37.25, "37.25%"}, FieldsRow{100, 100, "100.00%"},
                                            FieldsRow{0.004, 0.004, "0.00%"}, FieldsRow{-12.5, 0, "0.00%"},
-                                           FieldsRow{-0.0, 0, "0.00%"}));
+                                           FieldsRow{-0.0, 0, "0.00%"}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.percent); });
 
 TEST(ProgressFields, CountersInDecimal) {
     const DisplayFields f = progressFields(ProgressRecord{50, 1572864, std::numeric_limits<std::int64_t>::max()});

@@ -418,5 +418,35 @@ TEST_F(DovrelLoggerTest, ConcurrentLinesAndClosesLoseOrTearNothing) {
     EXPECT_EQ(view.last(), text);
 }
 
+// A long run with the window following: each update hands the view only the lines it lacks, and
+// a new log or a fixed text replaces the whole.
+TEST_F(DovrelLoggerTest, AViewThatTakesAppendsIsHandedEachLineOnce) {
+    test::AppendingLogView appending;
+    test::ManualMainThread main;
+    const auto logger2 = std::make_unique<DovrelLogger>(
+        LoggerDependencies{prefs, center, main, appending, [] { return kNow; }, "", shredder.shredder()});
+    logger.reset();  // only the logger under test hears the notifications
+    setLogging(true);
+    open();
+    main.runPending();
+    std::string expected = line("Log opened");
+    for (int i = 0; i < 200; ++i) {
+        log("item " + std::to_string(i));
+        expected += line("item " + std::to_string(i));
+        if (i % 3 == 0) main.runPending();  // the main thread lags now and then
+    }
+    main.runPending();
+    EXPECT_EQ(appending.shown, expected);
+    EXPECT_EQ(appending.handedBytes, expected.size()) << "no line was handed twice";
+    EXPECT_EQ(appending.wholeTexts, 1);
+
+    close();
+    main.runPending();
+    EXPECT_EQ(appending.shown, expected + line("Log closed"));
+    open();
+    main.runPending();
+    EXPECT_EQ(appending.shown, line("Log opened")) << "a new log starts the view afresh";
+}
+
 }  // namespace
 }  // namespace korvane

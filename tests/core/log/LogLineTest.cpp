@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "support/ParamNames.h"
 #include "log/LogLine.h"
 #include "log/Utf8Text.h"
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Zones, LogTimeStamp,
                                            StampCase{"EST5", "2024-03-05 08:07:09 -0500"},
                                            StampCase{"IST-5:30", "2024-03-05 18:37:09 +0530"},
                                            // Already the next day there.
-                                           StampCase{"LINT-14", "2024-03-06 03:07:09 +1400"}));
+                                           StampCase{"LINT-14", "2024-03-06 03:07:09 +1400"}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.tz); });
 
 TEST(LogLine, TextGoesInUnchangedBetweenStampAndCrLf) {
     ScopedTimeZone zone("CET-1");

@@ -77,6 +77,25 @@ private:
     std::vector<std::string> texts_;
 };
 
+// A view that takes appends, as the log window does: it rebuilds its text from what it is handed
+// and counts the bytes, which for a log that grows line by line must be each line once.
+class AppendingLogView final : public LogView {
+public:
+    void setText(std::string text) override {
+        handedBytes += text.size();
+        ++wholeTexts;
+        shown = std::move(text);
+    }
+    bool takesAppends() const override { return true; }
+    void appendText(std::string more) override {
+        handedBytes += more.size();
+        shown += more;
+    }
+    std::string shown;
+    std::size_t handedBytes = 0;
+    int wholeTexts = 0;
+};
+
 // Keeps posted work until the test runs it, as an event loop would after the current event.
 class ManualMainThread final : public MainThread {
 public:

@@ -60,7 +60,8 @@ TEST_P(GlibcRandomSeeds, ReseedAndProcessSeedRestartTheSequence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GlibcRandomSeeds,
-                         ::testing::Values(1u, 0u, 42u, 0x80000000u, 0xFFFFFFFFu, 123456789u, 2u, 0x7FFFFFFFu));
+                         ::testing::Values(1u, 0u, 42u, 0x80000000u, 0xFFFFFFFFu, 123456789u, 2u, 0x7FFFFFFFu),
+                         [](const auto& row) { return "seed" + std::to_string(row.param); });
 
 TEST(GlibcRandom, DefaultStartIsSeedOne) {
     GlibcRandom unseeded;

@@ -1,3 +1,4 @@
+#include "support/ParamNames.h"
 #include "settings/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignCase{"DoE", 0.0, 0}, ForeignCase{"NumberOfWrites", std::string("12"), 12},
                       ForeignCase{"NumberOfWrites", std::string(" 3.9 "), 3}, ForeignCase{"NumberOfWrites", std::string("x"), 0},
                       ForeignCase{"NumberOfWrites", true, 1}, ForeignCase{"OverwritePattern", 4.7, 4},
-                      ForeignCase{"OverwritePattern", 1e300, INT64_MAX}, ForeignCase{"DoEPattern", std::int64_t{-2}, -2}));
+                      ForeignCase{"OverwritePattern", 1e300, INT64_MAX}, ForeignCase{"DoEPattern", std::int64_t{-2}, -2}),
+    [](const auto& row) { return korvane::test::rowName(row.index, row.param.key); });
 
 TEST(Preferences, ReadersSeeWholeSnapshotsWhileTheMainThreadCommits) {
     InMemoryDefaultsStore store;

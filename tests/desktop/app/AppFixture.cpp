@@ -75,6 +75,9 @@ void AppFixture::launch(const std::vector<std::string>& opened) {
     app_ = std::make_unique<Application>(options_);
     app_->openFiles(opened);
     app_->finishLaunching();
+    // The volumes are measured on a thread of their own; the menus follow on this one.
+    (void)waitFor([this] { return !app_->controller().volumeSurveyBusy(); });
+    QCoreApplication::sendPostedEvents(&app_->controller());
 }
 
 void AppFixture::setSetting(SettingKey key, std::int64_t value) {

@@ -41,7 +41,7 @@ protected:
     void TearDown() override;
 
     // Makes the application (after the test has set up what it reads at start-up) and runs
-    // its start-up steps.
+    // its start-up steps, up to the volume menus' first filling.
     void launch(const std::vector<std::string>& opened = {});
     Application& app() { return *app_; }
     Controller& controller() { return app_->controller(); }

@@ -66,8 +66,9 @@ TEST_F(EndToEnd, ADroppedFolderConfirmedWithYesIsGoneTheDisplayRestsAndTheLogHol
     EXPECT_EQ(progress.bar()->maximum(), 100) << "determinate again";
     EXPECT_EQ(progress.bar()->value(), 0);
     EXPECT_EQ(progress.percent()->text(), QStringLiteral("00.00%"));
-    EXPECT_EQ(progress.total()->text(), QStringLiteral("0"));
-    EXPECT_EQ(progress.done()->text(), QStringLiteral("0"));
+    EXPECT_EQ(progress.total()->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(progress.done()->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(progress.rate()->text(), QString());
     EXPECT_EQ(progress.labelText(), QString());
     EXPECT_FALSE(progress.yesToAll()->isChecked());
     EXPECT_FALSE(progress.cancelFreespaceButton()->isEnabled());

@@ -4,13 +4,19 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDBusConnection>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppFixture.h"
 #include "desktop/app/DroppedItemsModel.h"
+#include "desktop/app/ItemListView.h"
 #include "desktop/app/ItemPathsFromMime.h"
 #include "desktop/app/MainWindow.h"
 #include "support/FakePowerServices.h"
@@ -183,6 +189,67 @@ TEST_F(ItemList, TheTableRefusesADropWithoutLocalFiles) {
     EXPECT_FALSE(dropUrls({QUrl(QStringLiteral("https://example.org/a.txt"))}));
     EXPECT_EQ(controller().droppedItems().rowCount(), 0);
     EXPECT_FALSE(buttonsEnabled());
+}
+
+TEST_F(ItemList, TwoItemsOfOneNameShowTheFolderEachIsIn) {
+    for (const char* d : {"work", "home"}) ::mkdir((dir_ / d).c_str(), 0700);
+    drop({file("work/notes.txt"), file("home/notes.txt")});
+    const DroppedItemsModel& model = controller().droppedItems();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"notes.txt", "notes.txt"}));
+    EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), dir_ / "home");
+    EXPECT_EQ(model.index(1, 1).data().toString().toStdString(), dir_ / "work");
+}
+
+TEST_F(ItemList, DeleteBackspaceAndTheContextMenuTakeRowsOffTheListAndShredNothing) {
+    const std::string a = file("a.txt"), b = file("b.txt"), c = file("c.txt"), d = file("d.txt");
+    drop({a, b, c, d});
+    ItemListView* table = window().droppedItemsTableView();
+    table->setFocus();
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(rowToolTips(), (std::vector<std::string>{b, c, d}));
+    table->selectRow(1);
+    QTest::keyClick(table, Qt::Key_Backspace);
+    EXPECT_EQ(rowToolTips(), (std::vector<std::string>{b, d}));
+
+    // The context menu of a row, answered as a person would pick from it.
+    const auto pick = [&](int row, const QString& command) {
+        QTimer::singleShot(0, [command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            bool found = false;
+            for (QAction* action : menu->actions()) {
+                if (action->text() != command) continue;
+                found = true;
+                action->trigger();
+            }
+            EXPECT_TRUE(found) << command.toStdString();
+            menu->close();
+        });
+        const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &event);
+    };
+    pick(1, QStringLiteral("Show in Folder"));
+    EXPECT_EQ(openedUrls(), std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir_.path()))});
+    pick(0, QStringLiteral("Remove from List"));
+    EXPECT_EQ(rowToolTips(), std::vector<std::string>{d});
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(controller().droppedItems().rowCount(), 0);
+    EXPECT_FALSE(buttonsEnabled());
+    for (const std::string& path : {a, b, c, d}) EXPECT_TRUE(exists(path)) << path;
+}
+
+TEST_F(ItemList, APathWithNothingThereIsNotAddedAndTheWindowSaysSo) {
+    const std::string a = file("a.txt"), gone = dir_ / "gone.txt";
+    drop({gone, a});
+    EXPECT_EQ(rowToolTips(), std::vector<std::string>{a});
+    EXPECT_TRUE(window().noteText().contains(QString::fromStdString(gone)))
+        << window().noteText().toStdString();
+    drop({file("b.txt")});
+    EXPECT_EQ(window().noteText(), QString()) << "the word goes with the next addition";
 }
 
 }  // namespace

@@ -33,6 +33,30 @@ TEST(KorvaneX, WithoutADisplaySaysSoInOneLineAndFails) {
     EXPECT_TRUE(app.readAllStandardOutput().isEmpty());
 }
 
+TEST(KorvaneX, HelpAndVersionPrintAndExitWithOrWithoutADisplay) {
+    struct Row {
+        const char* argument;
+        const char* start;
+    };
+    for (const Row row : {Row{"--help", "Usage: korvane-x [FILE]..."}, Row{"-h", "Usage: korvane-x [FILE]..."},
+                          Row{"--version", "korvane-x 0."}}) {
+        for (const bool display : {false, true}) {
+            SCOPED_TRACE(std::string(row.argument) + (display ? " with a display" : " without one"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+            if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            QProcess app;
+            app.setProcessEnvironment(env);
+            app.start(QStringLiteral(KORVANE_X_EXECUTABLE), {QString::fromLatin1(row.argument)});
+            ASSERT_TRUE(app.waitForFinished(20000)) << "it printed and ended, no window";
+            EXPECT_EQ(app.exitCode(), 0);
+            EXPECT_TRUE(app.readAllStandardOutput().startsWith(row.start));
+            EXPECT_TRUE(app.readAllStandardError().isEmpty());
+        }
+    }
+}
+
 // A user's session for the program: its own home, settings, log and runtime folder.
 QProcessEnvironment sessionIn(const korvane::test::TempDir& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

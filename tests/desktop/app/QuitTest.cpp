@@ -1,12 +1,15 @@
 // Quitting: the question while a volume's free space is being filled, requests from elsewhere
 // refused without one, and the last work every termination does.
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -226,11 +229,27 @@ TEST_F(Quitting, QuittingDuringARunOfFilesEndsTheProcessAtOnceWithTheLogClosed) 
             setSetting(SettingKey::ActivityLog, 1);
             korvane::test::makeFileOfSize(folder + "/large.bin", 16 << 20);
             drop({folder + "/large.bin"});
+            // The run is held in hand, its log open, at its first line after "Log opened": the
+            // quit then comes during the run however busy the machine is, and the run never
+            // ends by itself.
+            std::atomic<bool> held{false};
+            const std::thread::id mainThread = std::this_thread::get_id();
+            const auto holdRun = app().notifications().addObserver(
+                kLoggerLogNotification, [&held, mainThread](const Notification& line) {
+                    if (line.object == std::string(kLogOpenedText) ||
+                        std::this_thread::get_id() == mainThread)
+                        return;
+                    held = true;
+                    for (;;) ::pause();
+                });
+            (void)holdRun;
             window().shredListButton()->click();
+            if (!waitFor([&] { return held.load(); })) std::exit(3);
             QTimer::singleShot(0, [this] { window().actions().quit->trigger(); });
             std::exit(app().exec() + 100);  // not reached while the run goes on
         },
-        ::testing::ExitedWithCode(0), "Quitting while shredding is under way");
+        ::testing::ExitedWithCode(0),
+        "Quitting while shredding is under way.*\nIn hand, may be partly shredded: [^\n]*/large\\.bin\n");
 
     const std::string log = readFile(shared + "/log.txt");
     const std::size_t quitLine = log.find(" File->Quit interrupted shredding\r\n");

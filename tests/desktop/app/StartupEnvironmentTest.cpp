@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "support/ParamNames.h"
 #include "desktop/app/StartupEnvironment.h"
 
 namespace korvane::desktop {
@@ -41,7 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayRow{{}, {"korvane-x", "-platform", "offscreen"}, true},
                       DisplayRow{{}, {"korvane-x", "--platform", "offscreen"}, true},
                       DisplayRow{{}, {"korvane-x", "-platform"}, false},
-                      DisplayRow{{}, {"korvane-x", "/home/u/-platform"}, false}));
+                      DisplayRow{{}, {"korvane-x", "/home/u/-platform"}, false}),
+    [](const auto& row) {
+        std::string words;
+        for (const auto& [name, value] : row.param.env) words += name + " " + value + " ";
+        for (const auto& arg : row.param.arguments) words += std::string(arg) + " ";
+        return korvane::test::rowName(row.index, words);
+    });
 
 TEST(StartupEnvironment, RelativeXdgBaseDirsAreDroppedAndAbsoluteOnesKept) {
     const char* names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};

@@ -48,7 +48,7 @@ TEST_F(Startup, AnUnreadableFrameLeavesTheWindowAtItsOwnSize) {
 TEST_F(Startup, TheVolumeMenuAndPopUpListTheSameVolumesInTheSameOrder) {
     launch();
     QMenu* menu = window().mFreeSpaceMenu();
-    EXPECT_EQ(menu->title(), QStringLiteral("FreeSpace"));
+    EXPECT_EQ(QString(menu->title()).remove(QLatin1Char('&')), QStringLiteral("FreeSpace"));
     const auto volumes = app().volumes().snapshot();
     ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(volumes->size()));
     ASSERT_EQ(window().mFreespacePopup()->count(), static_cast<int>(volumes->size()));

@@ -164,6 +164,37 @@ TEST_F(VolumeMenu, TwoVolumesOfOneNameAreBothListedAndEachItemShredsItsOwn) {
     EXPECT_TRUE(exists(first + fillFolder));
 }
 
+TEST_F(VolumeMenu, ThePopUpKeepsTheUsersVolumeAcrossMountChangesAndChoosesNoneOnceItIsGone) {
+    const std::string before = mountVolume("KvxBefore"), backup = mountVolume("KvxBackup");
+    launch();
+    QComboBox* popup = window().mFreespacePopup();
+    QPushButton* shred = window().freespacePopupButton();
+    EXPECT_EQ(popup->currentIndex(), -1) << "no volume is chosen for the user";
+    EXPECT_FALSE(shred->isEnabled());
+
+    popup->setCurrentIndex(rowOfPath(backup));
+    ASSERT_TRUE(shred->isEnabled());
+    // Its row moves up when a volume listed before it goes (and other volumes may come and go
+    // meanwhile: the machine's).
+    unmount(before);
+    ASSERT_TRUE(waitFor([&] { return popupRows(QStringLiteral("KvxBefore")).empty(); }, 10000));
+    EXPECT_EQ(popup->currentIndex(), rowOfPath(backup));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("KvxBackup"));
+
+    // Pressing now works on the chosen volume: "No" to the question leaves its fill folder.
+    setSetting(SettingKey::ConfirmFreespace, 1);
+    AlertAnswers::setNextAnswer(kAlertOk);
+    shred->click();
+    ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
+    EXPECT_TRUE(exists(backup + "/Korvane X FreeSpace"));
+
+    std::filesystem::remove_all(backup + "/Korvane X FreeSpace");
+    unmount(backup);
+    ASSERT_TRUE(waitFor([&] { return popupRows(QStringLiteral("KvxBackup")).empty(); }, 10000));
+    EXPECT_EQ(popup->currentIndex(), -1);
+    EXPECT_FALSE(shred->isEnabled()) << "nothing is shredded until the user chooses again";
+}
+
 // Records every change of a control's enabled state.
 class EnabledChanges : public QObject {
 public:

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <thread>
 
 #include "desktop/engine/OpenPanels.h"
@@ -137,10 +138,11 @@ TEST(OpenPanelSettings, EveryPanelTakesSeveralItemsFromHomeAndNeverResolvesLinks
 // `folder`, the names selected in its list once the folder has been read, and "Shred" pressed.
 // Should that not happen, the panel is cancelled after a while, so the test fails instead of
 // hanging.
-void answerNextRealPanel(const QString& folder, const QStringList& names) {
+void answerNextRealPanel(const QString& folder, const QStringList& names,
+                         const QString& confirm = QStringLiteral("Shred")) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, folder, names, moved = false]() mutable {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, folder, names, confirm, moved = false]() mutable {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!panel) return;
         if (!std::exchange(moved, true)) panel->setDirectory(folder);
@@ -157,12 +159,31 @@ void answerNextRealPanel(const QString& folder, const QStringList& names) {
         }
         // The confirm button keeps its title whatever is selected: pressing it shreds.
         for (QPushButton* button : panel->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Shred")) button->click();
+            if (button->text() == confirm) button->click();
     });
     poll->start();
     QTimer::singleShot(10000, qApp, [] {
         if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
     });
+}
+
+// The panel that only fills the list takes files and folders alike, as they are, and shreds nothing.
+TEST(AddItemsPanel, TakesTheSelectedFilesAndFoldersAndShredsNothing) {
+    TempDir dir;
+    test::writeFile(dir / "notes.txt", "kept");
+    ASSERT_EQ(::mkdir((dir / "photos").c_str(), 0700), 0);
+    EngineHarness h;
+    OpenPanels panels(h.engine);
+
+    answerNextRealPanel(QString::fromStdString(dir.path()), {QStringLiteral("notes.txt"), QStringLiteral("photos")},
+                        QStringLiteral("Add"));
+    ChosenPaths chosen = panels.chooseListItems();
+    ASSERT_TRUE(chosen.has_value()) << "the panel was not answered";
+    std::sort(chosen->begin(), chosen->end());
+    EXPECT_EQ(*chosen, (std::vector<std::string>{dir / "notes.txt", dir / "photos"}));
+    EXPECT_FALSE(h.engine.workersRunning());
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_EQ(test::readFile(dir / "notes.txt"), "kept");
 }
 
 enum class LinkTarget { File, Folder, Nothing };

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest/QTest>
 
 #include "desktop/log/LogWindow.h"
@@ -101,7 +102,9 @@ TEST_F(LogWindowTest, IsAReadOnlyMonospacedWindowThatComesToTheFront) {
     const auto* view = window.findChild<QPlainTextEdit*>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    // The font asked for; which face the system resolves it to is the system's.
+    EXPECT_EQ(view->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(view->font().styleHint(), QFont::Monospace);
     EXPECT_FALSE(window.isVisible());
 
     window.showLog(logger);
@@ -132,6 +135,28 @@ TEST_F(LogWindowTest, FollowsTheEndUnlessTheReaderScrolledBack) {
     window.setText(text);
     EXPECT_EQ(bar->value(), 10);
     EXPECT_TRUE(window.shownText().endsWith(QStringLiteral("one more\nand another\n")));
+}
+
+// Hidden, the window only keeps what it is handed; it lays the text out once it opens.
+TEST_F(LogWindowTest, WhileHiddenKeepsTheLogAndShowsItWhenItOpens) {
+    const auto* view = window.findChild<QPlainTextEdit*>();
+    setLogging(true);
+    post(kLoggerOpenNotification);
+    QString expected = line("Log opened");
+    for (int i = 0; i < 50; ++i) {
+        const std::string text = "item " + std::to_string(i);
+        post(kLoggerLogNotification, text);
+        expected += line(text.c_str());
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(view->document()->isEmpty()) << "nothing is laid out while hidden";
+    EXPECT_EQ(window.shownText(), expected);
+
+    window.show();
+    EXPECT_EQ(view->toPlainText(), expected);
+    post(kLoggerLogNotification, "while shown");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->toPlainText() == expected + line("while shown"); }));
+    EXPECT_EQ(window.shownText(), view->toPlainText());
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
 #include "desktop/platform/QtAlertPresenter.h"
+#include "support/ParamNames.h"
 
 namespace korvane::desktop {
 namespace {
@@ -76,7 +79,72 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Proceed", 1}, {"Stop", 0}},
                   1},
         ButtonRow{{"Kestraven(TM)", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
-        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}));
+        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}),
+    [](const auto& row) {
+        const EngineAlert& a = row.param.alert;
+        return korvane::test::rowName(row.index, a.ok + " " + a.cancel + " " + a.other);
+    });
+
+// The application style of a desktop that lays out button boxes its own way.
+class DesktopLayoutStyle final : public QProxyStyle {
+public:
+    explicit DesktopLayoutStyle(int layout) : layout_(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonLayout) return layout_;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    int layout_;
+};
+
+struct LayoutRow {
+    const char* desktop;
+    QDialogButtonBox::ButtonLayout layout;
+};
+
+class AlertButtonOrder : public ::testing::TestWithParam<LayoutRow> {
+protected:
+    void SetUp() override {
+        savedStyle_ = QApplication::style()->name();
+        QApplication::setStyle(new DesktopLayoutStyle(GetParam().layout));
+    }
+    void TearDown() override { QApplication::setStyle(savedStyle_); }
+
+private:
+    QString savedStyle_;
+};
+
+TEST_P(AlertButtonOrder, IsYesToAllAloneAtTheLeftThenYesThenTheDefaultNoOnEveryDesktop) {
+    auto box = QtAlertPresenter::makeAlertBox(
+        {"Confirm", "Are you sure you want to shred this item: a.txt ?", "No", "Yes", "Yes to all"}, nullptr);
+    box->show();
+    const auto left = [&](const char* text) {
+        return buttonTitled(*box, text)->mapTo(box.get(), QPoint()).x();
+    };
+    const auto right = [&](const char* text) {
+        QAbstractButton* b = buttonTitled(*box, text);
+        return b->mapTo(box.get(), QPoint(b->width(), 0)).x();
+    };
+    EXPECT_LT(right("Yes to all"), left("Yes"));
+    EXPECT_LT(right("Yes"), left("No"));
+    EXPECT_GT(left("Yes") - right("Yes to all"), 2 * (left("No") - right("Yes")))
+        << "\"Yes to all\" stands apart from the other two";
+    // Return and Escape both give "No".
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    EXPECT_EQ(QtAlertPresenter::answerOf(*box), kAlertOk);
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    EXPECT_EQ(QtAlertPresenter::answerOf(*box), kAlertOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, AlertButtonOrder,
+                         ::testing::Values(LayoutRow{"Windows", QDialogButtonBox::WinLayout},
+                                           LayoutRow{"KDE", QDialogButtonBox::KdeLayout},
+                                           LayoutRow{"GNOME", QDialogButtonBox::GnomeLayout},
+                                           LayoutRow{"Mac", QDialogButtonBox::MacLayout}),
+                         [](const auto& row) { return std::string(row.param.desktop); });
 
 TEST_F(QtAlertPresenterTest, MessageIsShownAsPlainTextExactly) {
     const std::string message = "Shred \"<b>x</b> & y.txt\"? 100%d %@";

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest/QTest>
+#include <map>
 #include <memory>
 
 #include "desktop/settings/PreferencesPanel.h"
@@ -85,8 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlRow{SettingKey::OverwritePattern, 6}),
     [](const auto& row) { return keyName(row.param.key) + "_" + std::to_string(row.param.value); });
 
-TEST_F(PanelTest, ControlsStandInTheOrderOfTheSettingsTableAndEachStaysUsable) {
-    int lastTop = -1;
+TEST_F(PanelTest, ControlsStandInTheirGroupsAndEachStaysUsable) {
+    const std::map<SettingKey, QString> groups{
+        {SettingKey::ConfirmFiles, QStringLiteral("Confirmations")},
+        {SettingKey::ConfirmFolders, QStringLiteral("Confirmations")},
+        {SettingKey::ConfirmFreespace, QStringLiteral("Confirmations")},
+        {SettingKey::ConfirmSSD, QStringLiteral("Confirmations")},
+        {SettingKey::NumberOfWrites, QStringLiteral("Overwriting")},
+        {SettingKey::OverwritePattern, QStringLiteral("Overwriting")},
+        {SettingKey::DoDSanitize, QStringLiteral("Overwriting")},
+        {SettingKey::NSA, QStringLiteral("Overwriting")},
+        {SettingKey::DoE, QStringLiteral("Overwriting")},
+        {SettingKey::DoEPattern, QStringLiteral("Overwriting")},
+        {SettingKey::ActivityLog, QStringLiteral("Activity Log")},
+        {SettingKey::LogFilenames, QStringLiteral("Activity Log")}};
     for (const SettingEntry& entry : kSettingTable) {
         QWidget* control = panel->checkBox(entry.key) ? static_cast<QWidget*>(panel->checkBox(entry.key))
                                                      : static_cast<QWidget*>(panel->list(entry.key));
@@ -94,10 +108,17 @@ TEST_F(PanelTest, ControlsStandInTheOrderOfTheSettingsTableAndEachStaysUsable) {
         EXPECT_EQ(panel->checkBox(entry.key) != nullptr, entry.kind == SettingKind::Boolean) << entry.name;
         EXPECT_TRUE(control->isVisible()) << entry.name;
         EXPECT_TRUE(control->isEnabled()) << entry.name;
-        const int top = control->mapTo(panel.get(), QPoint(0, 0)).y();
-        EXPECT_GT(top, lastTop) << entry.name;
-        lastTop = top;
+        const auto* group = qobject_cast<QGroupBox*>(control->parentWidget());
+        ASSERT_NE(group, nullptr) << entry.name;
+        EXPECT_EQ(group->title(), groups.at(entry.key)) << entry.name;
     }
+    // The file names beneath the log they go to.
+    EXPECT_GT(panel->checkBox(SettingKey::LogFilenames)->y(), panel->checkBox(SettingKey::ActivityLog)->y());
+    // The standards and the patterns explain themselves.
+    for (SettingKey key : {SettingKey::DoDSanitize, SettingKey::NSA, SettingKey::DoE, SettingKey::OverwritePattern})
+        EXPECT_FALSE(panel->checkBox(key) ? panel->checkBox(key)->toolTip().isEmpty()
+                                          : panel->list(key)->toolTip().isEmpty())
+            << keyName(key);
     // Logging file names is a setting of its own, usable while the log is off.
     click(panel->checkBox(SettingKey::LogFilenames));
     EXPECT_TRUE(prefs.flag(SettingKey::LogFilenames));
@@ -232,6 +253,36 @@ TEST_F(PanelTest, RevertDiscardsWhatIsShownButNotCommitted) {
     EXPECT_EQ(prefs.displayedValues(), SettingsValues::factoryDefaults());
     EXPECT_EQ(shownByControls(), SettingsValues::factoryDefaults());
     EXPECT_EQ(*prefs.preferences(), SettingsValues::factoryDefaults());
+}
+
+// Every change is committed at once, so Revert is only of use if it goes back to what the panel
+// showed when it opened, commits included.
+TEST_F(PanelTest, RevertPutsBackTheSettingsAsTheyWereWhenThePanelOpened) {
+    panel->close();
+    prefs.setDisplayedValue(SettingKey::ActivityLog, 1);
+    prefs.commitDisplayedValues();
+    panel->showPanel();
+    settle();
+    const SettingsValues opened = *prefs.preferences();
+
+    click(panel->checkBox(SettingKey::ActivityLog));
+    click(panel->checkBox(SettingKey::NSA));
+    panel->list(SettingKey::NumberOfWrites)->setCurrentIndex(5);
+    ASSERT_NE(*prefs.preferences(), opened) << "committed at once";
+
+    QTest::mouseClick(panel->revertButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(*prefs.preferences(), opened);
+    EXPECT_EQ(shownByControls(), opened);
+}
+
+TEST_F(PanelTest, EscapeAndCtrlWCloseIt) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        panel->showPanel();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        QTest::keySequence(panel.get(), keys);
+        EXPECT_FALSE(panel->isVisible()) << keys.toString().toStdString();
+    }
 }
 
 // A value no entry stands for (written by another tool) is neither shown as some other entry nor

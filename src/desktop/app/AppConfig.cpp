@@ -1,0 +1,7 @@
+#include "desktop/app/AppConfig.h"
+
+namespace korvane::desktop {
+
+const char* applicationVersion() { return KORVANE_VERSION; }
+
+}  // namespace korvane::desktop

@@ -1,0 +1,79 @@
+#include "desktop/app/RunSummary.h"
+
+#include <QObject>
+#include <cmath>
+
+#include "platform/Paths.h"
+
+namespace korvane::desktop {
+namespace {
+
+QString reasonOf(const EntryReport& entry) {
+    switch (entry.result) {
+        case EntryResult::Declined:
+            return QObject::tr("you answered No");
+        case EntryResult::NotReached:
+            return QObject::tr("the run stopped before it");
+        case EntryResult::Destroyed:
+            return {};
+        case EntryResult::Incomplete:
+        case EntryResult::NotShredded:
+            break;
+    }
+    if (entry.problems.empty())
+        return entry.result == EntryResult::Incomplete ? QObject::tr("partly shredded")
+                                                       : QObject::tr("not shredded");
+    const ShredProblem& p = entry.problems.front();
+    QString reason = QString::fromStdString(p.what);
+    if (!p.reason.empty()) reason += QStringLiteral(": ") + QString::fromStdString(p.reason);
+    return reason;
+}
+
+QString items(std::size_t n) { return n == 1 ? QObject::tr("1 item") : QObject::tr("%1 items").arg(n); }
+
+}  // namespace
+
+QString durationText(double seconds) {
+    if (seconds < 10) return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
+    const long long s = std::llround(seconds);
+    if (s < 60) return QStringLiteral("%1 s").arg(s);
+    if (s < 3600) return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+RunSummary summarizeRun(const RunReport& report, double seconds) {
+    std::size_t shredded = 0;
+    QStringList left;
+    for (const EntryReport& entry : report.entries) {
+        if (entry.result == EntryResult::Destroyed) {
+            ++shredded;
+            continue;
+        }
+        left << QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry.entry), reasonOf(entry));
+    }
+    RunSummary summary;
+    const QString took = durationText(seconds);
+    if (left.isEmpty()) {
+        summary.text = QObject::tr("Done: %1 shredded in %2.").arg(items(shredded), took);
+        return summary;
+    }
+    const EntryReport* first = nullptr;
+    for (const EntryReport& entry : report.entries)
+        if (entry.result != EntryResult::Destroyed) {
+            first = &entry;
+            break;
+        }
+    const QString name = QString::fromStdString(lastPathComponent(first->entry));
+    const QString firstLeft = QStringLiteral("%1 (%2)").arg(name, reasonOf(*first));
+    summary.text =
+        left.size() == 1
+            ? QObject::tr("Ended after %1: %2 shredded, 1 not: %3.").arg(took, items(shredded), firstLeft)
+            : QObject::tr("Ended after %1: %2 shredded, %3 not, among them %4.")
+                  .arg(took, items(shredded))
+                  .arg(left.size())
+                  .arg(firstLeft);
+    summary.details = left.join(QLatin1Char('\n'));
+    return summary;
+}
+
+}  // namespace korvane::desktop

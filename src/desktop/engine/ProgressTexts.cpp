@@ -1,0 +1,83 @@
+#include "desktop/engine/ProgressTexts.h"
+
+#include <QLocale>
+#include <QObject>
+#include <cmath>
+
+namespace korvane::desktop {
+namespace {
+
+// The window over which the speed is averaged: long enough to smooth the pauses at each
+// pass's flush, short enough to follow a disk that slows down.
+constexpr double kWindowSeconds = 4.0;
+// Before this much has been seen the speed says nothing yet.
+constexpr double kFirstSeconds = 1.0;
+
+QString threeFigures(double value) {
+    const int decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
+    return QString::number(value, 'f', decimals);
+}
+
+}  // namespace
+
+QString readableBytes(std::int64_t bytes) {
+    if (bytes < 1024 && bytes > -1024)
+        return bytes == 1 ? QObject::tr("1 byte") : QObject::tr("%1 bytes").arg(bytes);
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (std::fabs(value) >= 1000.0 && unit < 5) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return threeFigures(value) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+}
+
+QString exactBytes(std::int64_t bytes) {
+    return QObject::tr("%1 bytes").arg(QLocale().toString(static_cast<qlonglong>(bytes)));
+}
+
+QString speedText(double bytesPerSecond) {
+    return readableBytes(static_cast<std::int64_t>(std::llround(bytesPerSecond))) + QStringLiteral("/s");
+}
+
+QString timeLeftText(double seconds) {
+    const long long s = std::max(0LL, std::llround(seconds));
+    if (s < 60)
+        return s == 1 ? QObject::tr("About 1 second left") : QObject::tr("About %1 seconds left").arg(s);
+    const long long minutes = (s + 30) / 60;
+    if (minutes < 60)
+        return minutes == 1 ? QObject::tr("About 1 minute left")
+                            : QObject::tr("About %1 minutes left").arg(minutes);
+    const long long hours = minutes / 60, rest = minutes % 60;
+    const QString h = hours == 1 ? QObject::tr("1 hour") : QObject::tr("%1 hours").arg(hours);
+    if (rest == 0) return QObject::tr("About %1 left").arg(h);
+    const QString m = rest == 1 ? QObject::tr("1 minute") : QObject::tr("%1 minutes").arg(rest);
+    return QObject::tr("About %1 %2 left").arg(h, m);
+}
+
+void ProgressRate::sample(double seconds, std::int64_t done) {
+    if (!points_.empty() && done < points_.back().done) points_.clear();
+    points_.push_back(Point{seconds, done});
+    // Keep one point at or beyond the window's start, so the average spans the whole window.
+    while (points_.size() > 2 && seconds - points_[1].seconds >= kWindowSeconds) points_.pop_front();
+}
+
+void ProgressRate::reset() { points_.clear(); }
+
+std::optional<double> ProgressRate::bytesPerSecond() const {
+    if (points_.size() < 2) return std::nullopt;
+    const Point& first = points_.front();
+    const Point& last = points_.back();
+    const double span = last.seconds - first.seconds;
+    if (span < kFirstSeconds || last.done <= first.done) return std::nullopt;
+    return static_cast<double>(last.done - first.done) / span;
+}
+
+std::optional<double> ProgressRate::secondsLeft(std::int64_t done, std::int64_t total) const {
+    const auto speed = bytesPerSecond();
+    if (!speed || total <= done) return std::nullopt;
+    return static_cast<double>(total - done) / *speed;
+}
+
+}  // namespace korvane::desktop

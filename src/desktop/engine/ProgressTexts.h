@@ -1,0 +1,41 @@
+#pragma once
+// The progress area's figures as a person reads them: sizes in binary units with the exact
+// count for the tool tip, a speed, and a time left.
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace korvane::desktop {
+
+// "0 bytes", "512 bytes", "1.5 KiB", "12.3 MiB", "1.07 GiB": three significant figures.
+QString readableBytes(std::int64_t bytes);
+// "1,572,864 bytes", grouped as the locale groups digits.
+QString exactBytes(std::int64_t bytes);
+// "12.3 MiB/s".
+QString speedText(double bytesPerSecond);
+// "About 5 seconds left", "About 3 minutes left", "About 1 hour 20 minutes left".
+QString timeLeftText(double seconds);
+
+// Speed from the done counter as it is seen over time, over the last few seconds; and the time
+// left where the total is known to lie ahead (a free-space fill; a run whose done counter has
+// not yet passed its total).
+class ProgressRate {
+public:
+    // A new sample. `seconds` is a steady clock's reading; a counter that went back (a new
+    // run) or a pause in the figures (busy, idle) starts the measurement again.
+    void sample(double seconds, std::int64_t done);
+    void reset();
+    std::optional<double> bytesPerSecond() const;
+    std::optional<double> secondsLeft(std::int64_t done, std::int64_t total) const;
+
+private:
+    struct Point {
+        double seconds;
+        std::int64_t done;
+    };
+    std::deque<Point> points_;  // the last few seconds, oldest first
+};
+
+}  // namespace korvane::desktop

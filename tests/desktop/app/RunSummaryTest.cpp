@@ -1,0 +1,66 @@
+// What the window says at the end of a run: counts, the reason for what was left, the time.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "AppFixture.h"
+#include "desktop/app/MainWindow.h"
+#include "desktop/app/RunSummary.h"
+
+namespace korvane::desktop {
+namespace {
+
+EntryReport entry(std::string path, EntryResult result, std::vector<ShredProblem> problems = {}) {
+    return EntryReport{std::move(path), false, result, std::move(problems)};
+}
+
+TEST(RunSummary, CountsWhatWasShreddedAndSaysWhyTheRestWasNot) {
+    RunReport all{{entry("/a", EntryResult::Destroyed), entry("/b", EntryResult::Destroyed)}};
+    EXPECT_EQ(summarizeRun(all, 2.04).text, QStringLiteral("Done: 2 items shredded in 2.0 s."));
+    EXPECT_EQ(summarizeRun(all, 2.04).details, QString());
+
+    RunReport one{{entry("/a", EntryResult::Destroyed),
+                   entry("/home/u/locked.txt", EntryResult::Incomplete,
+                         {ShredProblem{"/home/u/locked.txt", "not removed", 13, "Permission denied"}})}};
+    EXPECT_EQ(summarizeRun(one, 75).text,
+              QStringLiteral("Ended after 1 min 15 s: 1 item shredded, 1 not: locked.txt (not removed: "
+                             "Permission denied)."));
+    EXPECT_EQ(summarizeRun(one, 75).details,
+              QStringLiteral("/home/u/locked.txt (not removed: Permission denied)"));
+
+    RunReport stopped{{entry("/k/Kestraven", EntryResult::NotShredded),
+                       entry("/later", EntryResult::NotReached), entry("/no", EntryResult::Declined)}};
+    const RunSummary s = summarizeRun(stopped, 0.21);
+    EXPECT_EQ(
+        s.text,
+        QStringLiteral("Ended after 0.2 s: 0 items shredded, 3 not, among them Kestraven (not shredded)."));
+    EXPECT_EQ(s.details, QStringLiteral("/k/Kestraven (not shredded)\n/later (the run stopped before it)\n"
+                                        "/no (you answered No)"));
+}
+
+TEST(RunSummary, DurationsReadLikeAClock) {
+    EXPECT_EQ(durationText(0.43), QStringLiteral("0.4 s"));
+    EXPECT_EQ(durationText(12.4), QStringLiteral("12 s"));
+    EXPECT_EQ(durationText(185), QStringLiteral("3 min 05 s"));
+    EXPECT_EQ(durationText(3725), QStringLiteral("1 h 02 min"));
+}
+
+class RunEnd : public test::AppFixture {};
+
+TEST_F(RunEnd, TheWindowSaysHowTheRunEnded) {
+    launch();
+    setSetting(SettingKey::ConfirmFiles, 0);
+    setSetting(SettingKey::ConfirmSSD, 0);
+    const std::string file = dir_ / "a.txt";
+    korvane::test::writeFile(file, "x");
+    ASSERT_TRUE(drop({file}));
+    window().shredListButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !window().runSummaryText().isEmpty(); }));
+    EXPECT_TRUE(window().runSummaryText().startsWith(QStringLiteral("Done: 1 item shredded in ")))
+        << window().runSummaryText().toStdString();
+    EXPECT_FALSE(korvane::test::exists(file));
+}
+
+}  // namespace
+}  // namespace korvane::desktop
