@@ -84,8 +84,8 @@ TEST(TestTrackProducer, RandomWordsFromTheLastToTheFirstTwoDrawsEachLittleEndian
         const auto r2 = static_cast<std::uint32_t>(expected.next());
         const std::uint32_t v = (r1 << 4) + r2;
         const auto at = static_cast<std::size_t>(word) * 4;
-        const std::uint32_t got = block[at] | (block[at + 1] << 8) | (block[at + 2] << 16) |
-                                  (static_cast<std::uint32_t>(block[at + 3]) << 24);
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(block[at + i]); };
+        const std::uint32_t got = byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24);
         EXPECT_EQ(got, v) << "word " << word;
     }
     EXPECT_EQ(block[12], 0xEE);
