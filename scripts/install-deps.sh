@@ -12,6 +12,7 @@ packages=(
   dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream
   python3-gi python3-nautilus
+  tzdata
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

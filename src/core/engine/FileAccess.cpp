@@ -34,8 +34,9 @@ void FileAccess::shredForksQuietly(const std::string& path) {
     ForkWriter(*this, run).shredForks(path, false);
 }
 
-RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list) {
+RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list, RunAnswers answers) {
     RunState run(random());
+    run.answersYesToAll = answers == RunAnswers::YesToAll;
     runStarted(run, list);
     ItemDriver(*this, run).run(list);
     runEnded(run);

@@ -36,6 +36,10 @@ public:
     virtual void shredFreespace(RunState& run, const std::string& folder) = 0;
 };
 
+// Who answers a run's confirmations: the user (with the process-wide yes-to-all flag), or the
+// run itself, as "Yes to all", leaving that flag alone.
+enum class RunAnswers { AskUser, YesToAll };
+
 struct EngineDependencies {
     Preferences& preferences;
     ProcessRandom& random;
@@ -60,7 +64,7 @@ public:
     // the front; it is empty when the run worked through it, and holds the refused item and
     // everything after it when a protected folder or a busy free-space fill stopped the run.
     // The report says what became of each entry.
-    RunReport shredDroppedFile(std::vector<std::string>& list);
+    RunReport shredDroppedFile(std::vector<std::string>& list, RunAnswers answers = RunAnswers::AskUser);
     // Runs shredDroppedFile on a worker thread that the engine owns.
     void HandleThread(std::vector<std::string> list);
     // Runs body on a worker thread that the engine owns (front ends wrap a run, for example in

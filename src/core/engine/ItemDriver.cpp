@@ -101,7 +101,7 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     // Answers of the confirmation: "No" is the default button.
     int answer = kAlertCancel;  // "Yes"
     if (run_.confirmationFlag) {
-        if (engine_.gYesToAll.load()) {
+        if (run_.answersYesToAll || engine_.gYesToAll.load()) {
             answer = kAlertOther;
         } else {
             const std::string message =
@@ -114,8 +114,10 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
             answer = engine_.showAlertOnMainThread(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
         }
     }
-    engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
-    showYesToAll(engine_);
+    if (!run_.answersYesToAll) {
+        engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
+        showYesToAll(engine_);
+    }
     if (answer == kAlertOk) {
         report.result = EntryResult::Declined;
         return Outcome::Next;
@@ -183,8 +185,10 @@ void ItemDriver::stopBefore(const std::vector<std::string>& list) {
 }
 
 void ItemDriver::endOfList(std::vector<std::string>& list) {
-    engine_.gYesToAll = 0;
-    showYesToAll(engine_);
+    if (!run_.answersYesToAll) {
+        engine_.gYesToAll = 0;
+        showYesToAll(engine_);
+    }
     list.clear();
     // A free-space fill of another run still under way gets its label back; otherwise what a
     // fill of this run could not reach stays in view.
