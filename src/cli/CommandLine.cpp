@@ -31,13 +31,14 @@ struct CommandEntry {
 
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
-constexpr std::array<CommandEntry, 6> kCommands{{
+constexpr std::array<CommandEntry, 7> kCommands{{
     {Command::Shred, "shred", kRunOptions, 1, kMany},
     {Command::Freespace, "freespace", kRunOptions, 1, kMany},
     {Command::Volumes, "volumes", kJson, 0, 0},
     {Command::Settings, "settings", kReset, 0, 2},
     {Command::Log, "log", 0, 0, 0},
     {Command::Disc, "disc", kYes | kDrive, 0, 0},
+    {Command::Schedule, "schedule", 0, 0, kMany},
 }};
 
 // "--name VALUE" or "--name=VALUE": the value, advancing i past it; nullopt when arg is not
@@ -110,6 +111,14 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 
     CommandLine line;
     line.command = entry->command;
+    if (entry->command == Command::Schedule) {
+        // Its actions read their own options, which take values.
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--help" || args[i] == "-h") line.help = true;
+            else line.operands.push_back(args[i]);
+        }
+        return line;
+    }
     const std::string prefix = "'korvane " + std::string(entry->name) + "'";
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {

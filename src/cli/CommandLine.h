@@ -12,7 +12,7 @@
 
 namespace korvane::cli {
 
-enum class Command { None, Shred, Freespace, Volumes, Settings, Log, Disc };
+enum class Command { None, Shred, Freespace, Volumes, Settings, Log, Disc, Schedule };
 
 // Exit statuses: everything asked was done; something was refused, skipped or failed; the
 // command line itself was wrong (nothing was done).

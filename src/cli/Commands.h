@@ -14,6 +14,7 @@ int runVolumes(const CommandLine& line);
 int runSettings(const CommandLine& line);
 int runLog(const CommandLine& line);
 int runDisc(const CommandLine& line, InterruptWatcher& interrupts);
+int runSchedule(const CommandLine& line);
 
 // "korvane: <message>" and where to read more, on standard error; kExitUsage.
 int usageError(const std::string& message, Command command);

@@ -15,6 +15,7 @@ Commands:
   settings             show and change the settings
   log                  print the activity log
   disc                 erase and overwrite a rewritable disc (CD-RW, DVD±RW, BD-RE)
+  schedule             show, change or run the schedule of free-space shredding
 
 Options:
   -h, --help           show the help of korvane or of a command
@@ -150,6 +151,45 @@ Options:
   -h, --help  show this help
 )";
 
+constexpr const char* kSchedule = R"(Usage: korvane schedule [show]
+       korvane schedule set OPTION...
+       korvane schedule run
+
+The schedule of unattended free-space shredding, as the windows' schedule panel keeps it
+(in the settings file, section [freespaceScheduleDict]). The windows run it at its time
+while they are open; "korvane schedule run" runs it on a machine without them, from cron
+or a systemd timer (see korvane(1)).
+
+show   the interval, day, hour, which volumes, the chosen volumes, the next run and the
+       last run (the default)
+set    changes the schedule; the options may be combined and repeated:
+  --interval daily|weekly|monthly
+  --day DAY       sunday to saturday for weekly; 1st, 15th or 28th for monthly
+  --hour HOUR     1 to 24 (24 is the midnight that ends the day), or 1am to 12am
+                  and 1pm to 12pm; weekly and monthly runs start one hour later
+  --disks none|startup|others|local|all
+                  none: only the chosen volumes; startup: the startup volume /;
+                  others: every mounted volume but /; local: / and every other
+                  mounted volume (others and local leave out network and optical
+                  volumes); all: every mounted volume
+  --add VOLUME    choose a volume by its name or mount point (korvane volumes)
+  --remove VOLUME drop a chosen volume, also one that is not mounted
+run    shreds the free space of the schedule's volumes now, as the windows' timer does:
+       the volumes --disks takes, then the chosen ones that are mounted; nobody is
+       asked. The end is recorded as the last run. A volume whose free space is being
+       shredded by another run is not touched.
+
+Options:
+  -h, --help  show this help
+
+With nothing scheduled (--disks none and no chosen volume) there is no next run, and
+"run" does nothing. Ctrl-C during "run" cancels the fill under way (its files are
+removed) and stops; the run is then not recorded.
+
+Exit status: 0 when done, 1 when a volume was skipped, not mounted, refused or not
+filled completely, or nothing is scheduled, 2 when the command line was wrong.
+)";
+
 }  // namespace
 
 std::string helpText(Command command) {
@@ -166,6 +206,8 @@ std::string helpText(Command command) {
             return kLog;
         case Command::Disc:
             return discHelpText();
+        case Command::Schedule:
+            return kSchedule;
         case Command::None:
             break;
     }

@@ -62,6 +62,8 @@ int dispatch(const CommandLine& line) {
             InterruptWatcher interrupts;  // before libburn starts its threads
             return runDisc(line, interrupts);
         }
+        case Command::Schedule:
+            return runSchedule(line);
         case Command::None:
             break;
     }
