@@ -145,8 +145,14 @@ std::string describeSchedule(const ScheduleRecord& record, const std::vector<Spe
     // The stored hour is a daily run's; a weekly or monthly run starts an hour later.
     if (record.interval == kWeekly || record.interval == kMonthly) {
         const int later = dailyRunHour(record) + 1;
-        out += " (weekly and monthly runs start an hour later, at " +
-               (later >= 24 ? twoDigits(later - 24) + " the next day" : twoDigits(later)) + ")";
+        const std::string at = later >= 24 ? twoDigits(later - 24) + " the next day" : twoDigits(later);
+        if (out.back() == ')') {
+            out.back() = ';';
+            out += " ";
+        } else {
+            out += " (";
+        }
+        out += "weekly and monthly runs start an hour later, at " + at + ")";
     }
     out += "\nVolumes:         " + disksWords(record.disk) + "\n";
     out += "Chosen volumes:  ";

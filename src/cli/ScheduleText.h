@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "schedule/NextRunTime.h"
 #include "schedule/RunVolumes.h"
 #include "schedule/ScheduleRecord.h"
 
