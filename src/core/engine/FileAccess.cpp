@@ -34,9 +34,9 @@ void FileAccess::shredForksQuietly(const std::string& path) {
     ForkWriter(*this, run).shredForks(path, false);
 }
 
-RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list, RunAnswers answers) {
+RunReport FileAccess::shredDroppedFile(std::vector<std::string>& list, RunKind kind) {
     RunState run(random());
-    run.answersYesToAll = answers == RunAnswers::YesToAll;
+    run.scheduled = kind == RunKind::Scheduled;
     runStarted(run, list);
     ItemDriver(*this, run).run(list);
     runEnded(run);

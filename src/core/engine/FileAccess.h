@@ -36,9 +36,11 @@ public:
     virtual void shredFreespace(RunState& run, const std::string& folder) = 0;
 };
 
-// Who answers a run's confirmations: the user (with the process-wide yes-to-all flag), or the
-// run itself, as "Yes to all", leaving that flag alone.
-enum class RunAnswers { AskUser, YesToAll };
+// A run the user started, or a scheduled one. Nobody watches a scheduled run: it answers its
+// own confirmations as "Yes to all", leaving the process-wide flag alone, and treats only
+// volumes (an entry that is no longer a mounted volume, say one unmounted since the list was
+// made, is passed over, never shredded as the folder it has become).
+enum class RunKind { Manual, Scheduled };
 
 struct EngineDependencies {
     Preferences& preferences;
@@ -64,7 +66,7 @@ public:
     // the front; it is empty when the run worked through it, and holds the refused item and
     // everything after it when a protected folder or a busy free-space fill stopped the run.
     // The report says what became of each entry.
-    RunReport shredDroppedFile(std::vector<std::string>& list, RunAnswers answers = RunAnswers::AskUser);
+    RunReport shredDroppedFile(std::vector<std::string>& list, RunKind kind = RunKind::Manual);
     // Runs shredDroppedFile on a worker thread that the engine owns.
     void HandleThread(std::vector<std::string> list);
     // Runs body on a worker thread that the engine owns (front ends wrap a run, for example in

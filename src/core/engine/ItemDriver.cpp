@@ -79,6 +79,11 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
         }
         return Outcome::Next;
     }
+    if (run_.scheduled) {
+        report.result = EntryResult::NotShredded;
+        report.problems.push_back(ShredProblem{item, "free space not shredded", 0, "it is not a mounted volume"});
+        return Outcome::Next;
+    }
 
     if (engine_.freeSpaceVolume()) run_.savedLabel = engine_.currentLabel();
     const auto st = statNoFollow(item);
@@ -101,7 +106,7 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
     // Answers of the confirmation: "No" is the default button.
     int answer = kAlertCancel;  // "Yes"
     if (run_.confirmationFlag) {
-        if (run_.answersYesToAll || engine_.gYesToAll.load()) {
+        if (run_.scheduled || engine_.gYesToAll.load()) {
             answer = kAlertOther;
         } else {
             const std::string message =
@@ -114,7 +119,7 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
             answer = engine_.showAlertOnMainThread(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
         }
     }
-    if (!run_.answersYesToAll) {
+    if (!run_.scheduled) {
         engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
         showYesToAll(engine_);
     }
@@ -185,7 +190,7 @@ void ItemDriver::stopBefore(const std::vector<std::string>& list) {
 }
 
 void ItemDriver::endOfList(std::vector<std::string>& list) {
-    if (!run_.answersYesToAll) {
+    if (!run_.scheduled) {
         engine_.gYesToAll = 0;
         showYesToAll(engine_);
     }

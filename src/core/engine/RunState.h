@@ -22,9 +22,10 @@ struct RunState {
     bool mRenameInProgress = false;         // name shredding of an item under way
     bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
     bool confirmationFlag = false;          // once set, every later item of the run is confirmed
-    // A run nobody watches (the schedule's) answers its own confirmations as "Yes to all" and
-    // leaves the process-wide flag, which a manual run beside it reads, as it is.
-    bool answersYesToAll = false;
+    // A scheduled run: nobody watches it. It answers its own confirmations as "Yes to all",
+    // leaving the process-wide flag, which a manual run beside it reads, as it is; and it
+    // treats volumes only.
+    bool scheduled = false;
     std::string savedLabel;                 // label to give back to a free-space run at the end
     std::string fillNote;                   // what the fill under way could not reach, said at its end
     std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)

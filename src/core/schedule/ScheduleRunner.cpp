@@ -7,7 +7,7 @@ ScheduledRunOutcome ScheduleRunner::run(std::vector<std::string> list) {
     if (mShreddingInProgress.exchange(true)) return outcome;
     outcome.ran = true;
     if (!list.empty()) {
-        outcome.report = engine_.shredDroppedFile(list, RunAnswers::YesToAll);
+        outcome.report = engine_.shredDroppedFile(list, RunKind::Scheduled);
         outcome.notReached = list;
     }
     outcome.lastTime = scheduleTimeText(clock_());

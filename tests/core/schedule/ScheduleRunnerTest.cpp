@@ -108,5 +108,20 @@ TEST_F(ScheduleRunnerTest, ABusyFillStopsTheRunButTheEndIsRecorded) {
     EXPECT_EQ(schedule.record().lastTime, "2026-12-13 01:00:07 +0100");
 }
 
+// A volume unmounted between the making of the list and the run leaves its mount point behind
+// as a plain folder: the run must not shred it as one.
+TEST_F(ScheduleRunnerTest, AnEntryThatIsNoLongerAVolumeIsLeftAlone) {
+    test::TempDir gone;
+    test::writeFile(gone / "kept.txt", "user data");
+    const auto outcome = runner.run({gone.path(), vol->path()});
+
+    EXPECT_EQ(test::readFile(gone / "kept.txt"), "user data");
+    ASSERT_EQ(outcome.report.entries.size(), 2u);
+    EXPECT_EQ(outcome.report.entries[0].result, EntryResult::NotShredded);
+    EXPECT_EQ(outcome.report.entries[0].problems.at(0).reason, "it is not a mounted volume");
+    EXPECT_EQ(outcome.report.entries[1].result, EntryResult::Destroyed);
+    EXPECT_TRUE(h.alerts.shown.empty());
+}
+
 }  // namespace
 }  // namespace korvane
