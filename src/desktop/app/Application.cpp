@@ -121,6 +121,19 @@ void Application::wirePanels() {
     discShredder_ =
         std::make_unique<DiscShredder>(&controller_.myWindow(), mainThread_, preferences_, random_);
     connect(actions.shredDisc, &QAction::triggered, this, [this] { discShredder_->shredDisc(); });
+    makeScheduler();
+    connect(actions.schedule, &QAction::triggered, scheduler_.get(), &ScheduleWrapper::showPanel);
+}
+
+void Application::makeScheduler() {
+    schedule_ = std::make_unique<Schedule>(*defaults_, [this]() -> Status {
+        auto* file = dynamic_cast<QSettingsDefaultsStore*>(defaults_.get());
+        return file ? file->sync() : Status{};
+    });
+    scheduler_ = std::make_unique<ScheduleWrapper>(ScheduleDependencies{
+        *schedule_, engine_, mainThread_, [this] { return offeredVolumes(workspace_); },
+        [](const std::string& path) { return freespacePathFor(path); }, options_.scheduleClock});
+    connect(&mountWatcher_, &QtMountWatcher::mountsChanged, scheduler_.get(), &ScheduleWrapper::populateDiskMenu);
 }
 
 void Application::openFiles(const std::vector<std::string>& paths) {

@@ -29,6 +29,7 @@
 #include "desktop/platform/QtAlertPresenter.h"
 #include "desktop/platform/QtMainThread.h"
 #include "desktop/platform/QtMountWatcher.h"
+#include "desktop/schedule/ScheduleWrapper.h"
 #include "desktop/settings/PreferencesPanel.h"
 #include "desktop/settings/QSettingsDefaultsStore.h"
 #include "engine/FileAccess.h"
@@ -39,6 +40,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
+#include "schedule/ScheduleRecord.h"
 #include "settings/Preferences.h"
 
 namespace korvane::desktop {
@@ -52,6 +54,7 @@ struct ApplicationOptions {
     bool sandboxed = false;
     ControllerHooks hooks;    // exit, URL opening, power buses, console; syncDefaults is set here
     PathChooser pathChooser;  // answers the open panels instead of showing them (tests); empty: shown
+    WallClock scheduleClock = systemWallClock();  // "now" of the schedule's next run
 
     // This process's: the user's settings file and log, the machine's roots, Qt's exit and URL
     // opening, the standard buses, whether it runs in Flatpak or Snap.
@@ -86,6 +89,7 @@ public:
     DovrelLogger& logger() { return logger_; }
     LogWindow& logWindow() { return *logWindow_; }
     PreferencesPanel& preferencesPanel() { return *preferencesPanel_; }
+    ScheduleWrapper& scheduler() { return *scheduler_; }
 
 protected:
     // QCoreApplication::quit() and the platform's own quit requests arrive as a Quit event.
@@ -95,6 +99,7 @@ private:
     static std::unique_ptr<DefaultsStore> makeStore(const std::optional<std::string>& path);
     ControllerHooks hooksWithSync(ControllerHooks hooks);
     void wirePanels();
+    void makeScheduler();
 
     ApplicationOptions options_;
     std::unique_ptr<DefaultsStore> defaults_;
@@ -114,6 +119,8 @@ private:
     std::unique_ptr<PreferencesPanel> preferencesPanel_;
     std::unique_ptr<OpenPanels> openPanels_;
     std::unique_ptr<DiscShredder> discShredder_;
+    std::unique_ptr<Schedule> schedule_;
+    std::unique_ptr<ScheduleWrapper> scheduler_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
     bool launched_ = false;
 };

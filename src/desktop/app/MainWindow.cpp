@@ -81,6 +81,7 @@ void MainWindow::buildMenus() {
 
     QMenu* window = menuBar()->addMenu(tr("&Window"));
     actions_.showLog = addCommand(window, QString::fromUtf8(kShowLogTitle), QKeySequence(tr("Ctrl+L")));
+    actions_.schedule = addCommand(window, tr("Schedule…"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     actions_.emailSupport = addCommand(help, tr("Email Support..."));

@@ -29,6 +29,7 @@ struct MainMenuActions {
     QAction* preferences = nullptr;
     QAction* quit = nullptr;
     QAction* showLog = nullptr;
+    QAction* schedule = nullptr;
     QAction* emailSupport = nullptr;
     QAction* faq = nullptr;
     QAction* downloads = nullptr;
