@@ -132,7 +132,7 @@ void Application::makeScheduler() {
     });
     scheduler_ = std::make_unique<ScheduleWrapper>(ScheduleDependencies{
         *schedule_, engine_, mainThread_, [this] { return offeredVolumes(workspace_); },
-        [](const std::string& path) { return freespacePathFor(path); }, options_.scheduleClock});
+        [](const std::string& path) { return freespacePathFor(path); }, systemWallClock()});
     connect(&mountWatcher_, &QtMountWatcher::mountsChanged, scheduler_.get(), &ScheduleWrapper::populateDiskMenu);
 }
 

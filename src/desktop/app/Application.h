@@ -54,7 +54,6 @@ struct ApplicationOptions {
     bool sandboxed = false;
     ControllerHooks hooks;    // exit, URL opening, power buses, console; syncDefaults is set here
     PathChooser pathChooser;  // answers the open panels instead of showing them (tests); empty: shown
-    WallClock scheduleClock = systemWallClock();  // "now" of the schedule's next run
 
     // This process's: the user's settings file and log, the machine's roots, Qt's exit and URL
     // opening, the standard buses, whether it runs in Flatpak or Snap.
