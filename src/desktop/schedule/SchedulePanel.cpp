@@ -55,6 +55,7 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     which->addStretch();
 
     auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(tr("Shred free space:"), interval_);
     form->addRow(tr("On:"), day_);
     form->addRow(tr("At:"), when);
@@ -65,6 +66,7 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
                                "while Korvane X is open; nobody is asked."),
                             this);
     note->setWordWrap(true);
+    note->setMaximumWidth(420);
     note->setEnabled(false);
     form->addRow(note);
     connect(ampm_, &QComboBox::currentIndexChanged, this, &SchedulePanel::retitleHours);
