@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "desktop/schedule/ScheduleTimer.h"
+#include "support/TempDir.h"
 
 namespace korvane::desktop {
 namespace {
@@ -45,6 +46,30 @@ TEST(ScheduleTimer, ADisarmedTimerNeverFires) {
     witness.armAt(std::time(nullptr) - 10);
     ASSERT_TRUE(witnessed.wait(10000));
     EXPECT_EQ(fired.count(), 0);
+}
+
+// The zone file is replaced (the user moved to another zone): the moment, named in local time,
+// must be named anew. Here the test's own folder stands for /etc, and TZ for the new file.
+TEST(ScheduleTimer, AZoneChangeAsksForTheMomentAnew) {
+    korvane::test::TempDir etc;
+    const char* old = std::getenv("TZ");
+    const std::string previous = old ? old : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ScheduleTimer timer(nullptr, etc.path());
+    QSignalSpy changed(&timer, &ScheduleTimer::clockChanged);
+    timer.armAt(std::time(nullptr) + 3600);
+
+    ::setenv("TZ", "America/New_York", 1);
+    korvane::test::writeFile(etc / "localtime", "");
+    const bool seen = changed.wait(10000);
+    if (old) {
+        ::setenv("TZ", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(timer.armed()) << "still armed until its owner names the moment anew";
 }
 
 }  // namespace
