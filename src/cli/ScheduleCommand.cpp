@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +66,8 @@ int show(const std::vector<OfferedVolume>& offered) {
 }
 
 // The title of an offered volume named by its title or by its mount point.
-std::optional<std::string> offeredTitle(const std::string& operand, const std::vector<OfferedVolume>& offered) {
+std::optional<std::string> offeredTitle(const std::string& operand,
+                                        const std::vector<OfferedVolume>& offered) {
     for (const OfferedVolume& v : offered)
         if (v.title == operand) return v.title;
     if (const auto path = realPath(operand)) {
@@ -91,8 +92,9 @@ Result<std::vector<Change>> parseChanges(const std::vector<std::string>& args) {
             value = arg.substr(eq + 1);
             arg.resize(eq);
         }
-        const bool known = arg.starts_with("--") && std::any_of(std::begin(kOptions), std::end(kOptions),
-                                                                 [&](const char* o) { return arg.substr(2) == o; });
+        const bool known =
+            arg.starts_with("--") && std::any_of(std::begin(kOptions), std::end(kOptions),
+                                                 [&](const char* o) { return arg.substr(2) == o; });
         if (!known) return Error{0, "unknown option '" + args[i] + "' for 'korvane schedule set'"};
         if (!value) {
             if (i + 1 == args.size()) return Error{0, "'" + arg + "' needs a value"};
@@ -109,13 +111,17 @@ Result<std::vector<Change>> parseChanges(const std::vector<std::string>& args) {
 Status fitDay(ScheduleRecord& r, bool dayGiven) {
     const bool monthDay = r.day >= kFirstMonthDay;
     if (dayGiven) {
-        if (r.interval == kDaily) return Error{0, "a daily schedule has no day (give --interval weekly or monthly)"};
-        if (r.interval == kWeekly && monthDay) return Error{0, "a weekly schedule takes a weekday, not a day of the month"};
-        if (r.interval == kMonthly && !monthDay) return Error{0, "a monthly schedule takes the 1st, 15th or 28th, not a weekday"};
+        if (r.interval == kDaily)
+            return Error{0, "a daily schedule has no day (give --interval weekly or monthly)"};
+        if (r.interval == kWeekly && monthDay)
+            return Error{0, "a weekly schedule takes a weekday, not a day of the month"};
+        if (r.interval == kMonthly && !monthDay)
+            return Error{0, "a monthly schedule takes the 1st, 15th or 28th, not a weekday"};
         return {};
     }
     if (r.interval == kWeekly && (r.day < 0 || monthDay)) r.day = 0;
-    if (r.interval == kMonthly && (r.day < kFirstMonthDay || r.day > kTwentyEighthMonthDay)) r.day = kFirstMonthDay;
+    if (r.interval == kMonthly && (r.day < kFirstMonthDay || r.day > kTwentyEighthMonthDay))
+        r.day = kFirstMonthDay;
     return {};
 }
 
@@ -165,7 +171,8 @@ int set(const std::vector<std::string>& args, const std::vector<OfferedVolume>& 
             r.specificDisks.erase(it);
         }
     }
-    if (const Status fits = fitDay(r, dayGiven); !fits) return usageError(fits.error().message, Command::Schedule);
+    if (const Status fits = fitDay(r, dayGiven); !fits)
+        return usageError(fits.error().message, Command::Schedule);
     if (const Status saved = schedule.store(r); !saved) return notRecorded(saved);
     print(describeSchedule(r, specificDisks(r, offered), std::time(nullptr)));
     return kExitDone;
@@ -218,10 +225,13 @@ int run() {
             continue;
         }
         done = false;
-        std::string why = entry.result == EntryResult::NotReached ? ": another free-space fill is under way" : "";
-        for (const ShredProblem& p : entry.problems) why += (why.empty() ? ": " : "; ") + p.what + " (" + p.reason + ")";
+        std::string why =
+            entry.result == EntryResult::NotReached ? ": another free-space fill is under way" : "";
+        for (const ShredProblem& p : entry.problems)
+            why += (why.empty() ? ": " : "; ") + p.what + " (" + p.reason + ")";
         err.line("korvane: free space not shredded" +
-                 std::string(entry.result == EntryResult::Incomplete ? " completely" : "") + ": " + title + why);
+                 std::string(entry.result == EntryResult::Incomplete ? " completely" : "") + ": " + title +
+                 why);
     }
     for (std::size_t i = outcome.report.entries.empty() ? 0 : 1; i < outcome.notReached.size(); ++i) {
         err.line("korvane: not shredded (the run stopped before it): " +

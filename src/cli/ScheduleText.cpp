@@ -16,8 +16,7 @@ constexpr std::array<std::string_view, 3> kMonthDays{"1st", "15th", "28th"};
 constexpr std::array<std::string_view, 3> kIntervals{"daily", "weekly", "monthly"};
 constexpr std::array<std::string_view, 5> kDisks{"none", "startup", "others", "local", "all"};
 constexpr std::array<std::string_view, 5> kDisksMeaning{
-    "no volume but the chosen ones",
-    "the startup volume /",
+    "no volume but the chosen ones", "the startup volume /",
     "every mounted volume but the startup volume, network and optical ones left out",
     "the startup volume and every other mounted volume, network and optical ones left out",
     "every mounted volume, whatever its file system"};
@@ -32,12 +31,14 @@ std::string lower(std::string_view text) {
 template <std::size_t N>
 std::string choices(const std::array<std::string_view, N>& words) {
     std::string out;
-    for (std::size_t i = 0; i < N; ++i) out += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(words[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(words[i]);
     return out;
 }
 
 Error badValue(std::string_view option, std::string_view text, const std::string& takes) {
-    return Error{0, "'" + std::string(text) + "' is not a value for --" + std::string(option) + ": it takes " + takes};
+    return Error{
+        0, "'" + std::string(text) + "' is not a value for --" + std::string(option) + ": it takes " + takes};
 }
 
 // A whole decimal number of at most two digits, else -1.
@@ -90,14 +91,16 @@ Result<HourPositions> parseHour(std::string_view text) {
         const bool pm = word.ends_with("pm");
         if (n >= 1 && n <= 12) hour = n == 12 ? (pm ? 12 : 24) : n + (pm ? 12 : 0);
     } else {
-        const std::string_view digits = word.ends_with(":00") ? std::string_view(word).substr(0, word.size() - 3)
-                                                              : std::string_view(word);
+        const std::string_view digits = word.ends_with(":00")
+                                            ? std::string_view(word).substr(0, word.size() - 3)
+                                            : std::string_view(word);
         if (const int n = smallNumber(digits); n >= 1 && n <= 24) hour = n;
     }
     if (hour < 0) {
-        return Error{0, "'" + std::string(text) +
-                            "' is not a value for --hour: it takes an hour from 1 to 24 (24 is midnight), or 1am to "
-                            "12am, 1pm to 12pm"};
+        return Error{
+            0, "'" + std::string(text) +
+                   "' is not a value for --hour: it takes an hour from 1 to 24 (24 is midnight), or 1am to "
+                   "12am, 1pm to 12pm"};
     }
     return HourPositions{(hour - 1) % 12, hour > 12 ? 1 : 0};
 }
@@ -134,12 +137,14 @@ std::string disksWords(std::int64_t disk) {
     return "none (" + std::to_string(disk) + " is no position of the list)";
 }
 
-std::string describeSchedule(const ScheduleRecord& record, const std::vector<SpecificDisk>& disks, std::time_t now) {
+std::string describeSchedule(const ScheduleRecord& record, const std::vector<SpecificDisk>& disks,
+                             std::time_t now) {
     std::string out = "Interval:        " + intervalWord(record.interval) + "\n";
     if (record.interval == kWeekly) {
         out += "Day:             " + dayWord(std::clamp<std::int64_t>(record.day, 0, 6)) + "\n";
     } else if (record.interval == kMonthly) {
-        out += "Day:             " + dayWord(record.day >= kFirstMonthDay ? record.day : kFirstMonthDay) + "\n";
+        out +=
+            "Day:             " + dayWord(record.day >= kFirstMonthDay ? record.day : kFirstMonthDay) + "\n";
     }
     out += "Hour:            " + hourWords(record);
     // The stored hour is a daily run's; a weekly or monthly run starts an hour later.
@@ -159,7 +164,8 @@ std::string describeSchedule(const ScheduleRecord& record, const std::vector<Spe
     if (record.specificDisks.empty()) out += "none";
     for (std::size_t i = 0; i < record.specificDisks.size(); ++i) {
         const std::string& name = record.specificDisks[i];
-        const auto disk = std::find_if(disks.begin(), disks.end(), [&](const SpecificDisk& d) { return d.title == name; });
+        const auto disk =
+            std::find_if(disks.begin(), disks.end(), [&](const SpecificDisk& d) { return d.title == name; });
         const bool mounted = disk != disks.end() && !disk->freespacePath.empty();
         out += (i ? ", " : "") + name + (mounted ? "" : " (not mounted)");
     }

@@ -39,11 +39,13 @@ protected:
 TEST_F(ScheduleCommand, FirstStartCreatesTheRecordAndShowsTheHint) {
     const Finished r = runKorvane(home, {"schedule"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Next run:        Select a disk to enable freespace shredding\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Next run:        Select a disk to enable freespace shredding\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Last run:        Never\n"), std::string::npos) << r.out;
     const std::string ini = readFile(home.settingsFile());
-    for (const char* line : {"[freespaceScheduleDict]\n", "D_AMPM=0\n", "D_Day=0\n", "D_Disk=0\n", "D_Hour=0\n",
-                             "D_Interval=0\n", "D_LastTime=Never\n", "D_NextTime=0\n", "D_SpecificDisks\\size=0\n"})
+    for (const char* line :
+         {"[freespaceScheduleDict]\n", "D_AMPM=0\n", "D_Day=0\n", "D_Disk=0\n", "D_Hour=0\n",
+          "D_Interval=0\n", "D_LastTime=Never\n", "D_NextTime=0\n", "D_SpecificDisks\\size=0\n"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << ini;
 }
 
@@ -59,11 +61,15 @@ TEST_F(ScheduleCommand, SetChangesWhatTheScheduleShows) {
          0,
          {"Interval:        weekly", "Day:             Saturday",
           "Hour:            22:00 (weekly and monthly runs start an hour later, at 23:00)",
-          "Volumes:         others: every mounted volume but the startup volume, network and optical ones left out"}},
+          "Volumes:         others: every mounted volume but the startup volume, network and optical ones "
+          "left out"}},
         // The day follows the interval as the panel's day list does.
         {{"set", "--interval=monthly"}, 0, {"Day:             the 1st"}},
-        {{"set", "--day", "28th", "--hour", "midnight"}, 0, {"Day:             the 28th",
-          "Hour:            24:00 (midnight; weekly and monthly runs start an hour later, at 01:00 the next day)"}},
+        {{"set", "--day", "28th", "--hour", "midnight"},
+         0,
+         {"Day:             the 28th",
+          "Hour:            24:00 (midnight; weekly and monthly runs start an hour later, at 01:00 the next "
+          "day)"}},
         {{"set", "--interval", "weekly"}, 0, {"Day:             Sunday"}},
         {{"set", "--disks", "none"}, 0, {"Next run:        Select a disk to enable freespace shredding"}},
         // Refused, and nothing changes.
@@ -83,14 +89,17 @@ TEST_F(ScheduleCommand, SetChangesWhatTheScheduleShows) {
         const Finished r = runKorvane(home, args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << "\n" << r.err;
         const std::string shown = runKorvane(home, {"schedule", "show"}).out;
-        for (const std::string& line : c.shown) EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << "\n" << shown;
+        for (const std::string& line : c.shown)
+            EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << "\n" << shown;
     }
 }
 
 TEST_F(ScheduleCommand, NothingScheduledRunsNothingAndRecordsNothing) {
     const Finished r = runKorvane(home, {"schedule", "run"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("nothing is scheduled: Select a disk to enable freespace shredding"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing is scheduled: Select a disk to enable freespace shredding"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(lastRunIn(readFile(home.settingsFile())), "Never");
 }
 
@@ -133,7 +142,8 @@ TEST_F(ScheduleCommand, AChosenVolumeNotMountedIsSkippedAndSaid) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("not mounted, skipped: " + name), std::string::npos) << r.err;
     EXPECT_NE(lastRunIn(readFile(home.settingsFile())), "Never") << "the run still records its end";
-    EXPECT_EQ(runKorvane(home, {"schedule", "set", "--remove", name}).exitCode, 0) << "dropped while unmounted";
+    EXPECT_EQ(runKorvane(home, {"schedule", "set", "--remove", name}).exitCode, 0)
+        << "dropped while unmounted";
 }
 
 // The windows filling the same volume hold the fill folder's lock: the run leaves it alone.
@@ -154,7 +164,8 @@ TEST_F(ScheduleCommand, RunLeavesAVolumeAnotherFillHolds) {
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("free space not shredded: " + name + ": another free-space fill is under way"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(readFile(fill + "/FreeSpace.0"), "theirs");
     EXPECT_NE(lastRunIn(readFile(home.settingsFile())), "Never");
 }

@@ -12,9 +12,9 @@ struct HourCase {
 
 TEST(ScheduleText, HoursMapToTheListPositionsOfTheirHour) {
     const HourCase cases[] = {
-        {"1", 1},     {"1am", 1},   {"11am", 11}, {"12pm", 12}, {"noon", 12},     {"12", 12},  {"1pm", 13},
-        {"13", 13},   {"13:00", 13}, {"11 PM", 23}, {"12am", 24}, {"midnight", 24}, {"24", 24}, {"0", 0},
-        {"25", 0},    {"13pm", 0},  {"0am", 0},   {"", 0},      {"1x", 0},        {"123", 0},
+        {"1", 1},   {"1am", 1},    {"11am", 11},  {"12pm", 12}, {"noon", 12},     {"12", 12}, {"1pm", 13},
+        {"13", 13}, {"13:00", 13}, {"11 PM", 23}, {"12am", 24}, {"midnight", 24}, {"24", 24}, {"0", 0},
+        {"25", 0},  {"13pm", 0},   {"0am", 0},    {"", 0},      {"1x", 0},        {"123", 0},
     };
     for (const HourCase& c : cases) {
         const auto parsed = parseHour(c.text);

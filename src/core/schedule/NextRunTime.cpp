@@ -7,8 +7,8 @@ namespace korvane {
 namespace {
 
 bool sameWallClock(const std::tm& a, const std::tm& b) {
-    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
-           a.tm_min == b.tm_min;
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min;
 }
 
 // The instant the local clock shows the given fields (which may run over: day 32, hour 25).
@@ -20,7 +20,7 @@ std::optional<std::time_t> localInstant(std::tm fields) {
     std::tm wanted{};
     ::gmtime_r(&flat, &wanted);
 
-    std::optional<std::time_t> first;  // earliest instant that shows the wanted time
+    std::optional<std::time_t> first;   // earliest instant that shows the wanted time
     std::optional<std::time_t> latest;  // latest reading of it, for a time that does not exist
     for (int isdst : {0, 1}) {
         std::tm candidate = wanted;
@@ -61,29 +61,31 @@ std::optional<std::time_t> nextRunTime(const ScheduleRecord& record, std::time_t
     target.tm_mday = today.tm_mday;
 
     switch (record.interval) {
-    case kDaily:
-        target.tm_hour = dailyHour;
-        if (h >= dailyHour) target.tm_mday += 1;
-        break;
-    case kWeekly: {
-        const int d = static_cast<int>(std::clamp<std::int64_t>(record.day, 0, 6));
-        const int dow = today.tm_wday;
-        int days = d - dow;
-        if (days < 0 || (days == 0 && h >= laterHour)) days += 7;
-        target.tm_mday += days;
-        target.tm_hour = laterHour;
-        break;
-    }
-    case kMonthly: {
-        const int t = record.day == kTwentyEighthMonthDay ? 28 : record.day == kFifteenthMonthDay ? 15 : 1;
-        const int dom = today.tm_mday;
-        if (t < dom || (t == dom && h >= laterHour)) target.tm_mon += 1;
-        target.tm_mday = t;
-        target.tm_hour = laterHour;
-        break;
-    }
-    default:
-        return std::nullopt;
+        case kDaily:
+            target.tm_hour = dailyHour;
+            if (h >= dailyHour) target.tm_mday += 1;
+            break;
+        case kWeekly: {
+            const int d = static_cast<int>(std::clamp<std::int64_t>(record.day, 0, 6));
+            const int dow = today.tm_wday;
+            int days = d - dow;
+            if (days < 0 || (days == 0 && h >= laterHour)) days += 7;
+            target.tm_mday += days;
+            target.tm_hour = laterHour;
+            break;
+        }
+        case kMonthly: {
+            const int t = record.day == kTwentyEighthMonthDay ? 28
+                          : record.day == kFifteenthMonthDay  ? 15
+                                                              : 1;
+            const int dom = today.tm_mday;
+            if (t < dom || (t == dom && h >= laterHour)) target.tm_mon += 1;
+            target.tm_mday = t;
+            target.tm_hour = laterHour;
+            break;
+        }
+        default:
+            return std::nullopt;
     }
     const auto when = localInstant(target);
     // A zone whose rules the table above cannot foresee must still never give a time behind us:

@@ -20,7 +20,8 @@ struct SpecificDisk {
     std::string freespacePath;  // "" for a remembered volume that is not mounted
     bool chosen = false;        // its title is in "D_SpecificDisks"
 };
-std::vector<SpecificDisk> specificDisks(const ScheduleRecord& record, const std::vector<OfferedVolume>& offered);
+std::vector<SpecificDisk> specificDisks(const ScheduleRecord& record,
+                                        const std::vector<OfferedVolume>& offered);
 
 // Network file systems and optical discs, which a mode that takes volumes by kind leaves out
 // (a run over a network would fill a server, and a disc cannot be written). The startup volume

@@ -52,7 +52,8 @@ Schedule::Schedule(DefaultsStore& store, Sync sync) : store_(store), sync_(std::
         for (std::int64_t i = 0; i < size; ++i) {
             // A gap in a hand-edited list is passed over, not read as an empty name.
             if (auto name = store_.objectForKey(diskNameKey(static_cast<std::size_t>(i)))) {
-                if (std::string text = textOf(*name); !text.empty()) record_.specificDisks.push_back(std::move(text));
+                if (std::string text = textOf(*name); !text.empty())
+                    record_.specificDisks.push_back(std::move(text));
             }
         }
     } else {
@@ -69,9 +70,11 @@ ScheduleRecord Schedule::record() const {
 
 Status Schedule::store(const ScheduleRecord& record) {
     std::lock_guard lock(mutex_);
-    const std::size_t previous = static_cast<std::size_t>(std::max<std::int64_t>(0, store_.integerForKey(disksSizeKey())));
+    const std::size_t previous =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, store_.integerForKey(disksSizeKey())));
     record_ = record;
-    for (std::size_t i = record_.specificDisks.size(); i < previous; ++i) store_.removeObjectForKey(diskNameKey(i));
+    for (std::size_t i = record_.specificDisks.size(); i < previous; ++i)
+        store_.removeObjectForKey(diskNameKey(i));
     return writeLocked();
 }
 

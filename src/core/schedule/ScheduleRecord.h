@@ -25,16 +25,22 @@ inline constexpr std::int64_t kFifteenthMonthDay = 8;
 inline constexpr std::int64_t kTwentyEighthMonthDay = 9;
 
 // "D_Disk": which mounted volumes a run takes besides the chosen ones.
-enum ScheduleDisks : std::int64_t { kNoDisks = 0, kStartupDisk = 1, kOtherLocalDisks = 2, kLocalDisks = 3, kAllDisks = 4 };
+enum ScheduleDisks : std::int64_t {
+    kNoDisks = 0,
+    kStartupDisk = 1,
+    kOtherLocalDisks = 2,
+    kLocalDisks = 3,
+    kAllDisks = 4
+};
 
 struct ScheduleRecord {
-    std::int64_t interval = kDaily;  // "D_Interval"
-    std::int64_t day = 0;            // "D_Day"
-    std::int64_t hour = 0;           // "D_Hour": 0..11, the hour is hour + 1 (+ 12 afternoon)
-    std::int64_t ampm = 0;           // "D_AMPM": 0 morning, 1 afternoon
-    std::int64_t disk = kNoDisks;    // "D_Disk"
-    std::int64_t nextTime = 0;       // "D_NextTime": written once, never read
-    std::string lastTime = kNeverRun;         // "D_LastTime"
+    std::int64_t interval = kDaily;          // "D_Interval"
+    std::int64_t day = 0;                    // "D_Day"
+    std::int64_t hour = 0;                   // "D_Hour": 0..11, the hour is hour + 1 (+ 12 afternoon)
+    std::int64_t ampm = 0;                   // "D_AMPM": 0 morning, 1 afternoon
+    std::int64_t disk = kNoDisks;            // "D_Disk"
+    std::int64_t nextTime = 0;               // "D_NextTime": written once, never read
+    std::string lastTime = kNeverRun;        // "D_LastTime"
     std::vector<std::string> specificDisks;  // "D_SpecificDisks": display names, in the order chosen
 
     // Nothing is scheduled exactly when no volume is taken by kind and none is chosen by name.

@@ -15,11 +15,11 @@
 namespace korvane {
 
 struct ScheduledRunOutcome {
-    bool ran = false;      // false: another scheduled run was under way, nothing was done
-    RunReport report;      // what became of each volume (empty when the list was)
+    bool ran = false;                     // false: another scheduled run was under way, nothing was done
+    RunReport report;                     // what became of each volume (empty when the list was)
     std::vector<std::string> notReached;  // entries the driver did not get to (a busy fill stopped it)
-    std::string lastTime;  // "D_LastTime" as recorded
-    Status saved;          // how recording it went
+    std::string lastTime;                 // "D_LastTime" as recorded
+    Status saved;                         // how recording it went
 };
 
 class ScheduleRunner {

@@ -22,16 +22,17 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(tr("Schedule"));
 
     interval_ = list(this, {tr("Daily"), tr("Weekly"), tr("Monthly")});
-    day_ = list(this, {tr("Sunday"), tr("Monday"), tr("Tuesday"), tr("Wednesday"), tr("Thursday"), tr("Friday"),
-                       tr("Saturday"), tr("the 1st"), tr("the 15th"), tr("the 28th")});
+    day_ = list(this, {tr("Sunday"), tr("Monday"), tr("Tuesday"), tr("Wednesday"), tr("Thursday"),
+                       tr("Friday"), tr("Saturday"), tr("the 1st"), tr("the 15th"), tr("the 28th")});
     hour_ = list(this, {});
     for (int i = 0; i < 12; ++i) hour_->addItem(QString());
     ampm_ = list(this, {tr("AM"), tr("PM")});
     retitleHours();
     disk_ = list(this, {tr("Only the specific disks"), tr("The startup disk"), tr("Other local disks"),
                         tr("Startup and other local disks"), tr("All disks, network and optical too")});
-    disk_->setToolTip(tr("Local disks leave out network volumes and optical discs; the specific disks are "
-                         "shredded whatever they are"));
+    disk_->setToolTip(
+        tr("Local disks leave out network volumes and optical discs; the specific disks are "
+           "shredded whatever they are"));
 
     specificDisks_ = new QToolButton(this);
     specificDisks_->setText(QStringLiteral("Specific Disks"));
@@ -62,9 +63,10 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->addRow(tr("Disks:"), which);
     form->addRow(tr("Next run:"), next_);
     form->addRow(tr("Last run:"), last_);
-    auto* note = new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen. The schedule runs "
-                               "while Korvane X is open; nobody is asked."),
-                            this);
+    auto* note =
+        new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen. The schedule runs "
+                      "while Korvane X is open; nobody is asked."),
+                   this);
     note->setWordWrap(true);
     note->setMaximumWidth(420);
     note->setEnabled(false);

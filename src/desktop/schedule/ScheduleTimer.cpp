@@ -23,7 +23,9 @@ std::string currentZone() {
 }  // namespace
 
 ScheduleTimer::ScheduleTimer(QObject* parent, const std::string& zoneFolder)
-    : QObject(parent), fd_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)), zone_(currentZone()) {
+    : QObject(parent),
+      fd_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+      zone_(currentZone()) {
     if (!fd_) {
         std::fprintf(stderr, "The schedule's timer could not be made: %s\n", std::strerror(errno));
         return;

@@ -75,19 +75,19 @@ void ScheduleWrapper::adjustScheduleGUI() {
     auto* items = qobject_cast<QStandardItemModel*>(day->model());
     for (int i = 0; i < day->count(); ++i) items->item(i)->setEnabled(true);
     switch (panel_->mScheduleIntervalPopup()->currentIndex()) {
-    case kDaily:
-        day->setEnabled(false);
-        break;
-    case kWeekly:
-        for (int i = 7; i < 10; ++i) items->item(i)->setEnabled(false);
-        if (day->currentIndex() >= 7 || day->currentIndex() < 0) day->setCurrentIndex(0);
-        break;
-    case kMonthly:
-        for (int i = 0; i < 7; ++i) items->item(i)->setEnabled(false);
-        if (day->currentIndex() <= 6) day->setCurrentIndex(7);
-        break;
-    default:
-        break;
+        case kDaily:
+            day->setEnabled(false);
+            break;
+        case kWeekly:
+            for (int i = 7; i < 10; ++i) items->item(i)->setEnabled(false);
+            if (day->currentIndex() >= 7 || day->currentIndex() < 0) day->setCurrentIndex(0);
+            break;
+        case kMonthly:
+            for (int i = 0; i < 7; ++i) items->item(i)->setEnabled(false);
+            if (day->currentIndex() <= 6) day->setCurrentIndex(7);
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "schedule/NextRunTime.h"
 #include "ScheduleTestSupport.h"
+#include "schedule/NextRunTime.h"
 
 namespace korvane {
 namespace {
@@ -45,41 +45,61 @@ TEST_P(NextRunTime, IsTheNextFullHourTheScheduleNames) {
 const NextRunCase kCases[] = {
     {"daily 01:00, before", kDaily, 0, 0, 0, "2026-12-09 00:59 +0100", "2026-12-09 01:00:00 +0100"},
     {"daily 01:00, at 01:00 exactly", kDaily, 0, 0, 0, "2026-12-09 01:00 +0100", "2026-12-10 01:00:00 +0100"},
-    {"daily 24:00 is the coming midnight", kDaily, 0, 11, 1, "2026-12-09 23:59 +0100", "2026-12-10 00:00:00 +0100"},
-    {"daily 24:00 just after midnight", kDaily, 0, 11, 1, "2026-12-10 00:00 +0100", "2026-12-11 00:00:00 +0100"},
+    {"daily 24:00 is the coming midnight", kDaily, 0, 11, 1, "2026-12-09 23:59 +0100",
+     "2026-12-10 00:00:00 +0100"},
+    {"daily 24:00 just after midnight", kDaily, 0, 11, 1, "2026-12-10 00:00 +0100",
+     "2026-12-11 00:00:00 +0100"},
     {"daily afternoon", kDaily, 0, 2, 1, "2026-12-09 10:00 +0100", "2026-12-09 15:00:00 +0100"},
-    {"daily on the last day of the year", kDaily, 0, 0, 0, "2026-12-31 22:00 +0100", "2027-01-01 01:00:00 +0100"},
-    {"weekly Sunday from a Wednesday", kWeekly, 0, 0, 0, "2026-12-09 10:00 +0100", "2026-12-13 02:00:00 +0100"},
-    {"weekly Sunday on Sunday before", kWeekly, 0, 0, 0, "2026-12-13 01:30 +0100", "2026-12-13 02:00:00 +0100"},
-    {"weekly Sunday on Sunday at the hour", kWeekly, 0, 0, 0, "2026-12-13 02:00 +0100", "2026-12-20 02:00:00 +0100"},
-    {"weekly Saturday from a late Monday", kWeekly, 6, 8, 0, "2026-12-14 23:00 +0100", "2026-12-19 10:00:00 +0100"},
-    {"weekly at hour 25 is 01:00 the next day", kWeekly, 3, 11, 1, "2026-12-09 10:00 +0100", "2026-12-10 01:00:00 +0100"},
-    {"weekly hour 25 on the last day runs into the new year", kWeekly, 4, 11, 1, "2026-12-31 23:30 +0100", "2027-01-01 01:00:00 +0100"},
+    {"daily on the last day of the year", kDaily, 0, 0, 0, "2026-12-31 22:00 +0100",
+     "2027-01-01 01:00:00 +0100"},
+    {"weekly Sunday from a Wednesday", kWeekly, 0, 0, 0, "2026-12-09 10:00 +0100",
+     "2026-12-13 02:00:00 +0100"},
+    {"weekly Sunday on Sunday before", kWeekly, 0, 0, 0, "2026-12-13 01:30 +0100",
+     "2026-12-13 02:00:00 +0100"},
+    {"weekly Sunday on Sunday at the hour", kWeekly, 0, 0, 0, "2026-12-13 02:00 +0100",
+     "2026-12-20 02:00:00 +0100"},
+    {"weekly Saturday from a late Monday", kWeekly, 6, 8, 0, "2026-12-14 23:00 +0100",
+     "2026-12-19 10:00:00 +0100"},
+    {"weekly at hour 25 is 01:00 the next day", kWeekly, 3, 11, 1, "2026-12-09 10:00 +0100",
+     "2026-12-10 01:00:00 +0100"},
+    {"weekly hour 25 on the last day runs into the new year", kWeekly, 4, 11, 1, "2026-12-31 23:30 +0100",
+     "2027-01-01 01:00:00 +0100"},
     {"monthly 15th from the 20th", kMonthly, 8, 0, 0, "2026-12-20 12:00 +0100", "2027-01-15 02:00:00 +0100"},
-    {"monthly 15th on the 15th before", kMonthly, 8, 0, 0, "2026-12-15 01:59 +0100", "2026-12-15 02:00:00 +0100"},
-    {"monthly 15th on the 15th at the hour", kMonthly, 8, 0, 0, "2026-12-15 02:00 +0100", "2027-01-15 02:00:00 +0100"},
+    {"monthly 15th on the 15th before", kMonthly, 8, 0, 0, "2026-12-15 01:59 +0100",
+     "2026-12-15 02:00:00 +0100"},
+    {"monthly 15th on the 15th at the hour", kMonthly, 8, 0, 0, "2026-12-15 02:00 +0100",
+     "2027-01-15 02:00:00 +0100"},
     {"monthly 1st on January 31", kMonthly, 7, 4, 0, "2027-01-31 20:00 +0100", "2027-02-01 06:00:00 +0100"},
     {"monthly 28th in February", kMonthly, 9, 0, 0, "2027-02-10 12:00 +0100", "2027-02-28 02:00:00 +0100"},
-    {"monthly with a weekday left over is the 1st", kMonthly, 3, 0, 0, "2026-12-09 10:00 +0100", "2027-01-01 02:00:00 +0100"},
-    {"monthly 28th at hour 25 is the 29th", kMonthly, 9, 11, 1, "2027-02-10 12:00 +0100", "2027-03-01 01:00:00 +0100"},
+    {"monthly with a weekday left over is the 1st", kMonthly, 3, 0, 0, "2026-12-09 10:00 +0100",
+     "2027-01-01 02:00:00 +0100"},
+    {"monthly 28th at hour 25 is the 29th", kMonthly, 9, 11, 1, "2027-02-10 12:00 +0100",
+     "2027-03-01 01:00:00 +0100"},
     // Daylight saving time in Berlin: 2026-03-29 02:00 CET jumps to 03:00 CEST, and 2026-10-25
     // 03:00 CEST falls back to 02:00 CET.
-    {"hour skipped in spring runs at the jump", kDaily, 0, 1, 0, "2026-03-29 01:30 +0100", "2026-03-29 03:00:00 +0200"},
+    {"hour skipped in spring runs at the jump", kDaily, 0, 1, 0, "2026-03-29 01:30 +0100",
+     "2026-03-29 03:00:00 +0200"},
     {"the day after the spring jump", kDaily, 0, 1, 0, "2026-03-29 03:30 +0200", "2026-03-30 02:00:00 +0200"},
-    {"weekly at the skipped hour runs at the jump", kWeekly, 0, 0, 0, "2026-03-25 12:00 +0100", "2026-03-29 03:00:00 +0200"},
-    {"hour twice in autumn runs the first time", kDaily, 0, 1, 0, "2026-10-25 01:30 +0200", "2026-10-25 02:00:00 +0200"},
-    {"in the repeated hour the run is tomorrow", kDaily, 0, 1, 0, "2026-10-25 02:30 +0100", "2026-10-26 02:00:00 +0100"},
-    {"first pass of the repeated hour also", kDaily, 0, 1, 0, "2026-10-25 02:30 +0200", "2026-10-26 02:00:00 +0100"},
-    {"weekly across the autumn fall keeps the wall hour", kWeekly, 0, 0, 1, "2026-10-20 12:00 +0200", "2026-10-25 14:00:00 +0100"},
+    {"weekly at the skipped hour runs at the jump", kWeekly, 0, 0, 0, "2026-03-25 12:00 +0100",
+     "2026-03-29 03:00:00 +0200"},
+    {"hour twice in autumn runs the first time", kDaily, 0, 1, 0, "2026-10-25 01:30 +0200",
+     "2026-10-25 02:00:00 +0200"},
+    {"in the repeated hour the run is tomorrow", kDaily, 0, 1, 0, "2026-10-25 02:30 +0100",
+     "2026-10-26 02:00:00 +0100"},
+    {"first pass of the repeated hour also", kDaily, 0, 1, 0, "2026-10-25 02:30 +0200",
+     "2026-10-26 02:00:00 +0100"},
+    {"weekly across the autumn fall keeps the wall hour", kWeekly, 0, 0, 1, "2026-10-20 12:00 +0200",
+     "2026-10-25 14:00:00 +0100"},
     // Values no panel writes.
     {"an unknown interval never runs", 3, 0, 0, 0, "2026-12-09 10:00 +0100", ""},
     {"a negative interval never runs", -1, 0, 0, 0, "2026-12-09 10:00 +0100", ""},
-    {"an hour position past the list is the last", kDaily, 0, 40, 0, "2026-12-09 10:00 +0100", "2026-12-09 12:00:00 +0100"},
-    {"a negative hour position is the first", kDaily, 0, -9, 0, "2026-12-09 10:00 +0100", "2026-12-10 01:00:00 +0100"},
+    {"an hour position past the list is the last", kDaily, 0, 40, 0, "2026-12-09 10:00 +0100",
+     "2026-12-09 12:00:00 +0100"},
+    {"a negative hour position is the first", kDaily, 0, -9, 0, "2026-12-09 10:00 +0100",
+     "2026-12-10 01:00:00 +0100"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, NextRunTime, ::testing::ValuesIn(kCases),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, NextRunTime, ::testing::ValuesIn(kCases), test::CaseName{});
 
 TEST(NextRunTimeText, ShowsTheZoneOffset) {
     test::ScopedTimeZone zone("Europe/Berlin");
@@ -101,8 +121,8 @@ TEST(NextRunTimeSweep, IsAlwaysAheadAndWithinAMonth) {
                 r.ampm = position / 12;
                 r.day = interval == kMonthly ? 7 + position % 3 : position % 7;
                 // Every 17 hours through a year, so every hour of the day and every weekday come up.
-                for (std::time_t now = instant("2026-01-01 00:17 +0000"); now < instant("2027-01-01 00:00 +0000");
-                     now += 17 * 3600) {
+                for (std::time_t now = instant("2026-01-01 00:17 +0000");
+                     now < instant("2027-01-01 00:00 +0000"); now += 17 * 3600) {
                     const auto next = nextRunTime(r, now);
                     ASSERT_TRUE(next.has_value()) << zone << " " << scheduleTimeText(now);
                     ASSERT_GT(*next, now) << zone << " " << scheduleTimeText(now);

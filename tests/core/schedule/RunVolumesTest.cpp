@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "schedule/RunVolumes.h"
 #include "ScheduleTestSupport.h"
+#include "schedule/RunVolumes.h"
 
 namespace korvane {
 namespace {
@@ -45,17 +45,22 @@ const RunVolumesCase kCases[] = {
     {"startup only", kStartupDisk, {}, {"/"}},
     {"others leave out network and optical", kOtherLocalDisks, {}, {"/media/u/External"}},
     {"local takes the startup volume too", kLocalDisks, {}, {"/", "/media/u/External"}},
-    {"all whatever the file system", kAllDisks, {}, {"/", "/media/u/External", "/mnt/server", "/media/u/DISC"}},
+    {"all whatever the file system",
+     kAllDisks,
+     {},
+     {"/", "/media/u/External", "/mnt/server", "/media/u/DISC"}},
     {"an unknown mode takes none", 7, {}, {}},
-    {"a chosen server is taken whatever its type", kOtherLocalDisks, {"server"}, {"/media/u/External", "/mnt/server"}},
+    {"a chosen server is taken whatever its type",
+     kOtherLocalDisks,
+     {"server"},
+     {"/media/u/External", "/mnt/server"}},
     {"chosen volumes follow in the order chosen", kNoDisks, {"DISC", "Startup"}, {"/media/u/DISC", "/"}},
     {"a chosen volume the mode took is not repeated", kLocalDisks, {"External"}, {"/", "/media/u/External"}},
     {"an unmounted chosen volume is skipped", kNoDisks, {"Gone"}, {}},
     {"a chosen name listed twice is taken once", kNoDisks, {"External", "External"}, {"/media/u/External"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunVolumes, ::testing::ValuesIn(kCases),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, RunVolumes, ::testing::ValuesIn(kCases), test::CaseName{});
 
 TEST(RunVolumesStartup, IsNeverLeftOutForItsType) {
     const std::vector<OfferedVolume> mounted = {volume("/", "Startup", "nfs4", VolumeKind::Network)};
@@ -65,14 +70,18 @@ TEST(RunVolumesStartup, IsNeverLeftOutForItsType) {
 }
 
 TEST(RunVolumesFileSystems, NetworkAndOpticalTypesAreLeftOut) {
-    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "ceph", "glusterfs", "afs", "davfs",
-                             "fuse.sshfs", "fuse.davfs2", "fuse.curlftpfs", "fuse.gvfsd-fuse", "fuse.afpfs", "iso9660",
-                             "afpfs", "cd9660", "cddafs", "ftp", "webdav"}) {
-        EXPECT_TRUE(isNetworkOrOpticalFileSystem(VolumeInfo{"/mnt/x", "x", type, VolumeKind::Local, false})) << type;
+    for (const char* type : {"nfs",        "nfs4",       "cifs",        "smb3",           "smbfs",
+                             "ncpfs",      "9p",         "ceph",        "glusterfs",      "afs",
+                             "davfs",      "fuse.sshfs", "fuse.davfs2", "fuse.curlftpfs", "fuse.gvfsd-fuse",
+                             "fuse.afpfs", "iso9660",    "afpfs",       "cd9660",         "cddafs",
+                             "ftp",        "webdav"}) {
+        EXPECT_TRUE(isNetworkOrOpticalFileSystem(VolumeInfo{"/mnt/x", "x", type, VolumeKind::Local, false}))
+            << type;
     }
     EXPECT_TRUE(isNetworkOrOpticalFileSystem(VolumeInfo{"/mnt/x", "x", "udf", VolumeKind::Optical, true}));
     for (const char* type : {"ext4", "btrfs", "xfs", "vfat", "exfat", "ntfs3", "fuseblk", "udf"})
-        EXPECT_FALSE(isNetworkOrOpticalFileSystem(VolumeInfo{"/mnt/x", "x", type, VolumeKind::Local, true})) << type;
+        EXPECT_FALSE(isNetworkOrOpticalFileSystem(VolumeInfo{"/mnt/x", "x", type, VolumeKind::Local, true}))
+            << type;
 }
 
 TEST(SpecificDiskList, ListsMountedVolumesThenRememberedOnes) {

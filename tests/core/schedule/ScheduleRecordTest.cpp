@@ -25,7 +25,8 @@ TEST(ScheduleRecord, FirstStartCreatesTheFactoryRecordAndStoresIt) {
     EXPECT_EQ(sync.calls, 1);
     const auto entries = store.entries();
     for (const char* key : {"D_Interval", "D_Day", "D_Hour", "D_AMPM", "D_Disk", "D_NextTime"})
-        EXPECT_EQ(entries.at(std::string("freespaceScheduleDict/") + key), DefaultsValue(std::int64_t{0})) << key;
+        EXPECT_EQ(entries.at(std::string("freespaceScheduleDict/") + key), DefaultsValue(std::int64_t{0}))
+            << key;
     EXPECT_EQ(entries.at("freespaceScheduleDict/D_LastTime"), DefaultsValue(std::string("Never")));
     EXPECT_EQ(entries.at("freespaceScheduleDict/D_SpecificDisks/size"), DefaultsValue(std::int64_t{0}));
 }
@@ -64,7 +65,8 @@ TEST(ScheduleRecord, CompletesARecordThatLacksTheLaterKeys) {
 
     EXPECT_EQ(schedule.record().interval, kWeekly);
     EXPECT_EQ(schedule.record().lastTime, "Never");
-    EXPECT_EQ(store.entries().count("freespaceScheduleDict/D_Day"), 0u) << "an existing record is not recreated";
+    EXPECT_EQ(store.entries().count("freespaceScheduleDict/D_Day"), 0u)
+        << "an existing record is not recreated";
     EXPECT_EQ(store.entries().at("freespaceScheduleDict/D_LastTime"), DefaultsValue(std::string("Never")));
     EXPECT_EQ(sync.calls, 1);
 }

@@ -2,11 +2,11 @@
 
 #include <thread>
 
+#include "ScheduleTestSupport.h"
 #include "schedule/ScheduleRunner.h"
 #include "support/EngineFakes.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
-#include "ScheduleTestSupport.h"
 
 namespace korvane {
 namespace {
@@ -37,7 +37,9 @@ protected:
 
 TEST_F(ScheduleRunnerTest, FillsTheVolumesWithoutAskingAndRecordsTheEnd) {
     long long lowestFree = test::freeBytes(vol->path());
-    h.display.onFields = [&](const DisplayFields&) { lowestFree = std::min(lowestFree, test::freeBytes(vol->path())); };
+    h.display.onFields = [&](const DisplayFields&) {
+        lowestFree = std::min(lowestFree, test::freeBytes(vol->path()));
+    };
 
     const ScheduledRunOutcome outcome = runner.run({vol->path()});
 
@@ -78,12 +80,12 @@ TEST_F(ScheduleRunnerTest, AnEmptyListStillRecordsTheEnd) {
 // A firing while a scheduled run is under way ends at once and records nothing.
 TEST_F(ScheduleRunnerTest, OneScheduledRunAtATime) {
     std::optional<ScheduledRunOutcome> second;
-    auto reg = ObserverRegistration(h.notifications, h.notifications.addObserver(kFreespaceNotification,
-                                                                                  [&](const Notification& n) {
-        if (!n.object || second) return;
-        std::thread t([&] { second = runner.run({vol->path()}); });
-        t.join();
-    }));
+    auto reg = ObserverRegistration(
+        h.notifications, h.notifications.addObserver(kFreespaceNotification, [&](const Notification& n) {
+            if (!n.object || second) return;
+            std::thread t([&] { second = runner.run({vol->path()}); });
+            t.join();
+        }));
     const auto first = runner.run({vol->path()});
 
     ASSERT_TRUE(second.has_value());

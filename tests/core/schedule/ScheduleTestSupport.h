@@ -51,7 +51,8 @@ struct CaseName {
     template <class Info>
     std::string operator()(const Info& param) const {
         std::string name;
-        for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = param.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     }
 };

@@ -21,7 +21,8 @@ TEST_F(ScheduleMenu, StartUpCreatesTheRecordAndTheMenuShowsThePanel) {
     window().actions().schedule->trigger();
 
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.mScheduleNextTimeTextbox()->text(), QStringLiteral("Select a disk to enable freespace shredding"));
+    EXPECT_EQ(panel.mScheduleNextTimeTextbox()->text(),
+              QStringLiteral("Select a disk to enable freespace shredding"));
     ASSERT_TRUE(options_.settingsPath.has_value());
     const std::string ini = korvane::test::readFile(*options_.settingsPath);
     EXPECT_NE(ini.find("[freespaceScheduleDict]"), std::string::npos) << ini;

@@ -31,17 +31,17 @@ protected:
     // Made once the test has put what it needs in the store and the volume list.
     ScheduleWrapper& start() {
         schedule_ = std::make_unique<Schedule>(h.store, nullptr);
-        wrapper_ = std::make_unique<ScheduleWrapper>(ScheduleDependencies{
-            *schedule_, h.engine, mainThread_,
-            [this] {
-                std::lock_guard lock(m_);
-                return mounted_;
-            },
-            [](const std::string& path) { return std::optional<std::string>(path); },
-            [this] {
-                std::lock_guard lock(m_);
-                return now_;
-            }});
+        wrapper_ = std::make_unique<ScheduleWrapper>(
+            ScheduleDependencies{*schedule_, h.engine, mainThread_,
+                                 [this] {
+                                     std::lock_guard lock(m_);
+                                     return mounted_;
+                                 },
+                                 [](const std::string& path) { return std::optional<std::string>(path); },
+                                 [this] {
+                                     std::lock_guard lock(m_);
+                                     return now_;
+                                 }});
         return *wrapper_;
     }
     void setMounted(std::vector<OfferedVolume> volumes) {
@@ -208,8 +208,8 @@ TEST_F(ScheduleWrapperTest, TheTimerFiringFillsTheChosenVolumeAndRecordsTheEnd) 
     bool listsDisabledDuringRun = false;
     QObject::connect(&s.timer(), &ScheduleTimer::fired, [&] {
         // After the scheduler's own handling: the run is on its way.
-        listsDisabledDuringRun = !s.panel().mScheduleIntervalPopup()->isEnabled() &&
-                                 !s.panel().mSpecificDiskPopup()->isEnabled();
+        listsDisabledDuringRun =
+            !s.panel().mScheduleIntervalPopup()->isEnabled() && !s.panel().mSpecificDiskPopup()->isEnabled();
     });
     QSignalSpy finished(&s, &ScheduleWrapper::runFinished);
     ASSERT_TRUE(finished.wait(60000));
