@@ -31,6 +31,12 @@ std::string textOf(const DefaultsValue& value) {
 }  // namespace
 
 Schedule::Schedule(DefaultsStore& store, Sync sync) : store_(store), sync_(std::move(sync)) {
+    std::lock_guard lock(mutex_);
+    if (loadLocked() && sync_) created_ = sync_();
+}
+
+bool Schedule::loadLocked() {
+    ScheduleRecord r;
     bool created = false;
     bool hasRecord = false;
     for (const char* name : kIntegerKeys) hasRecord = hasRecord || store_.contains(key(name));
@@ -38,10 +44,10 @@ Schedule::Schedule(DefaultsStore& store, Sync sync) : store_(store), sync_(std::
         for (const char* name : kIntegerKeys) store_.setObject(key(name), std::int64_t{0});
         created = true;
     }
-    for (int i = 0; i < 6; ++i) *integerField(record_, i) = store_.integerForKey(key(kIntegerKeys[i]));
+    for (int i = 0; i < 6; ++i) *integerField(r, i) = store_.integerForKey(key(kIntegerKeys[i]));
 
     if (auto last = store_.objectForKey(key("D_LastTime"))) {
-        record_.lastTime = textOf(*last);
+        r.lastTime = textOf(*last);
     } else {
         store_.setObject(key("D_LastTime"), std::string(kNeverRun));
         created = true;
@@ -53,14 +59,23 @@ Schedule::Schedule(DefaultsStore& store, Sync sync) : store_(store), sync_(std::
             // A gap in a hand-edited list is passed over, not read as an empty name.
             if (auto name = store_.objectForKey(diskNameKey(static_cast<std::size_t>(i)))) {
                 if (std::string text = textOf(*name); !text.empty())
-                    record_.specificDisks.push_back(std::move(text));
+                    r.specificDisks.push_back(std::move(text));
             }
         }
     } else {
         store_.setObject(disksSizeKey(), std::int64_t{0});
         created = true;
     }
-    if (created && sync_) created_ = sync_();
+    record_ = std::move(r);
+    return created;
+}
+
+Status Schedule::reload() {
+    std::lock_guard lock(mutex_);
+    // Syncing also reads what another program (the command line) wrote to the file meanwhile.
+    Status synced = sync_ ? sync_() : Status{};
+    if (loadLocked() && synced && sync_) synced = sync_();
+    return synced;
 }
 
 ScheduleRecord Schedule::record() const {

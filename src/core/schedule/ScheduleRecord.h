@@ -70,8 +70,12 @@ public:
     Status store(const ScheduleRecord& record);
     // Records the end of a run.
     Status setLastTime(const std::string& text);
+    // Reads the record again from the store, after another program may have changed it.
+    Status reload();
 
 private:
+    // Reads the record, creating what is missing of it; true when something was created.
+    bool loadLocked();
     Status writeLocked();
 
     DefaultsStore& store_;

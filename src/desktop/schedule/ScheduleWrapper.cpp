@@ -42,6 +42,14 @@ ScheduleWrapper::ScheduleWrapper(ScheduleDependencies deps, QObject* parent)
 ScheduleWrapper::~ScheduleWrapper() = default;
 
 void ScheduleWrapper::showPanel() {
+    // "korvane schedule set" may have changed the record since the panel last showed it.
+    if (!running()) {
+        reportUnsaved(deps_.schedule.reload());
+        populateDiskMenu();
+        showSchedule(deps_.schedule.record());
+        adjustScheduleGUI();
+        setAndShowTimer();
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -161,6 +169,9 @@ void ScheduleWrapper::setAndShowTimer() {
 
 void ScheduleWrapper::handleTimer() {
     timer_.disarm();
+    // The run takes the schedule as it is now, also as the command line left it.
+    reportUnsaved(deps_.schedule.reload());
+    populateDiskMenu();
     const ScheduleRecord r = deps_.schedule.record();
     if (!r.isScheduled()) return;
     // The mounted volumes as they are now; the chosen ones through the list as last built.

@@ -93,6 +93,20 @@ TEST(ScheduleRecord, StoringWritesTheWholeRecordAndDropsNamesNoLongerChosen) {
     EXPECT_EQ(reread.record(), r);
 }
 
+TEST(ScheduleRecord, ReloadTakesWhatAnotherProgramWrote) {
+    InMemoryDefaultsStore store;
+    CountingSync sync;
+    Schedule schedule(store, sync.sync());
+    store.setObject("freespaceScheduleDict/D_Disk", std::string("1"));
+    store.setObject("freespaceScheduleDict/D_SpecificDisks/size", std::string("1"));
+    store.setObject("freespaceScheduleDict/D_SpecificDisks/1/name", std::string("USB"));
+    EXPECT_EQ(schedule.record().disk, kNoDisks) << "kept until reloaded";
+
+    ASSERT_TRUE(schedule.reload());
+    EXPECT_EQ(schedule.record().disk, kStartupDisk);
+    EXPECT_EQ(schedule.record().specificDisks, std::vector<std::string>{"USB"});
+}
+
 TEST(ScheduleRecord, AFailedSyncIsReported) {
     InMemoryDefaultsStore store;
     Schedule schedule(store, [] { return Status{Error{13, "settings file not written"}}; });

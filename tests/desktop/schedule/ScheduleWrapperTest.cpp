@@ -169,6 +169,26 @@ TEST_F(ScheduleWrapperTest, MountingAndUnmountingRebuildTheListButLeaveTheTimer)
     EXPECT_EQ(s.timer().when(), armedFor);
 }
 
+// The command line wrote the file while the windows were open.
+TEST_F(ScheduleWrapperTest, ShowingThePanelTakesChangesMadeMeanwhile) {
+    ScheduleWrapper& s = start();
+    h.store.setObject("freespaceScheduleDict/D_Interval", std::string("1"));
+    h.store.setObject("freespaceScheduleDict/D_Day", std::string("6"));
+    h.store.setObject("freespaceScheduleDict/D_SpecificDisks/size", std::string("1"));
+    h.store.setObject("freespaceScheduleDict/D_SpecificDisks/1/name", std::string("Root"));
+
+    s.showPanel();
+
+    EXPECT_EQ(s.panel().mScheduleIntervalPopup()->currentIndex(), kWeekly);
+    EXPECT_EQ(s.panel().mScheduleDayPopup()->currentIndex(), 6);
+    EXPECT_TRUE(diskItem(QStringLiteral("Root"))->isChecked());
+    ASSERT_TRUE(s.timer().armed());
+    std::tm local{};
+    const std::time_t when = *s.timer().when();
+    ::localtime_r(&when, &local);
+    EXPECT_EQ(local.tm_wday, 6) << "a Saturday";
+}
+
 TEST_F(ScheduleWrapperTest, AnUnknownIntervalArmsNothing) {
     h.store.setObject("freespaceScheduleDict/D_Interval", std::int64_t{5});
     h.store.setObject("freespaceScheduleDict/D_Disk", std::int64_t{kStartupDisk});
