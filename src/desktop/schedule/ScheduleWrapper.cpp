@@ -102,6 +102,8 @@ void ScheduleWrapper::adjustScheduleGUI() {
 void ScheduleWrapper::scheduleDidChange() {
     adjustScheduleGUI();
     SchedulePanel& p = *panel_;
+    // The chosen volumes as they are on file now; the five lists as the panel shows them.
+    reportUnsaved(deps_.schedule.reload());
     ScheduleRecord r = deps_.schedule.record();
     r.interval = p.mScheduleIntervalPopup()->currentIndex();
     r.day = p.mScheduleDayPopup()->currentIndex();
@@ -142,6 +144,7 @@ void ScheduleWrapper::populateDiskMenu() {
 void ScheduleWrapper::scheduledDiskMenuItem(int index, bool checked) {
     if (index < 0 || static_cast<std::size_t>(index) >= disks_.size()) return;
     SpecificDisk& disk = disks_[static_cast<std::size_t>(index)];
+    reportUnsaved(deps_.schedule.reload());
     ScheduleRecord r = deps_.schedule.record();
     std::erase(r.specificDisks, disk.title);
     if (checked) r.specificDisks.push_back(disk.title);
