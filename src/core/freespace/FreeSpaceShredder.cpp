@@ -146,7 +146,8 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
                              "for this item: " + title,
                              "OK", "", ""});
         outcome = Outcome::Busy;
-    } else if (!run.scheduled && !engine_.gYesToAll.load() && engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
+    } else if (!run.scheduled && !engine_.gYesToAll.load() &&
+               engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
                engine_.showAlertOnMainThread(
                    run, EngineAlert{"Confirm",
                                     "If you are shredding the free space on your Startup Disk, it is normal for the "
