@@ -184,7 +184,7 @@ Options:
 
 With nothing scheduled (--disks none and no chosen volume) there is no next run, and
 "run" does nothing. Ctrl-C during "run" cancels the fill under way (its files are
-removed) and stops; the run is then not recorded.
+removed) and stops before the next volume; the end of the run is still recorded.
 
 Exit status: 0 when done, 1 when a volume was skipped, not mounted, refused or not
 filled completely, or nothing is scheduled, 2 when the command line was wrong.

@@ -20,6 +20,7 @@
 #include "cli/TerminalOutput.h"
 #include "desktop/settings/QSettingsDefaultsStore.h"
 #include "desktop/settings/SettingsLocation.h"
+#include "engine/ItemDriver.h"
 #include "freespace/FreespacePath.h"
 #include "platform/Paths.h"
 #include "schedule/RunVolumes.h"
@@ -208,34 +209,45 @@ int run() {
     }
 
     // An interrupt cancels a fill under way (its files are removed) and stops before the next
-    // volume, as it does for "korvane freespace"; the run is then not recorded as ended.
+    // volume, as it does for "korvane freespace"; the run still records its end.
     ItemRun interruptible(session, interrupts);
     ScheduleRunner runner(session.engine(), schedule);
     const ScheduledRunOutcome outcome = runner.run(list);
     session.progress().finish();
     // A run stopped by a busy fill left the log open: it ends as the windows end it when they quit.
-    session.notifications().post(kLoggerLogNotification, std::string(kQuitLogLine));
+    session.notifications().post(kLoggerLogNotification, std::string(kQuitInterruptedShreddingLine));
     session.notifications().post(kLoggerCloseNotification);
 
     std::vector<std::string> shredded;
+    std::vector<std::string> reported;
+    bool busySaid = false;
     for (const EntryReport& entry : outcome.report.entries) {
+        reported.push_back(entry.entry);
         const std::string title = session.engine().volumeTitle(entry.entry);
         if (entry.result == EntryResult::Destroyed) {
             shredded.push_back(title);
             continue;
         }
         done = false;
-        std::string why =
-            entry.result == EntryResult::NotReached ? ": another free-space fill is under way" : "";
+        if (entry.result == EntryResult::NotReached) {
+            // The first volume not reached met another fill, unless an interrupt stopped the run.
+            const bool busy = !interrupts.interrupted() && !busySaid;
+            busySaid = busySaid || busy;
+            err.line(busy ? "korvane: free space not shredded: " + title +
+                                ": another free-space fill is under way"
+                          : "korvane: not shredded (the run stopped before it): " + title);
+            continue;
+        }
+        std::string why;
         for (const ShredProblem& p : entry.problems)
             why += (why.empty() ? ": " : "; ") + p.what + " (" + p.reason + ")";
         err.line("korvane: free space not shredded" +
                  std::string(entry.result == EntryResult::Incomplete ? " completely" : "") + ": " + title +
                  why);
     }
-    for (std::size_t i = outcome.report.entries.empty() ? 0 : 1; i < outcome.notReached.size(); ++i) {
-        err.line("korvane: not shredded (the run stopped before it): " +
-                 session.engine().volumeTitle(outcome.notReached[i]));
+    for (const std::string& entry : outcome.notReached) {
+        if (std::find(reported.begin(), reported.end(), entry) != reported.end()) continue;
+        err.line("korvane: not shredded (the run stopped before it): " + session.engine().volumeTitle(entry));
         done = false;
     }
     if (list.empty()) err.line("korvane: no volume of the schedule is mounted");
@@ -247,6 +259,11 @@ int run() {
     for (std::size_t i = 0; i < shredded.size(); ++i) summary += (i ? ", " : "") + shredded[i];
     if (shredded.empty()) summary += "none";
     print(summary + "\nLast run:        " + outcome.lastTime + "\n");
+    // Everything is finished and said: now die of the signal, as a script expects of a program.
+    if (const int signal = interrupts.firstSignal()) {
+        std::fflush(nullptr);
+        InterruptWatcher::dieOf(signal);
+    }
     return done ? kExitDone : kExitNotDone;
 }
 
