@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <regex>
 
 #include "KorvaneProcess.h"
@@ -167,6 +168,35 @@ TEST_F(ScheduleCommand, RunLeavesAVolumeAnotherFillHolds) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(readFile(fill + "/FreeSpace.0"), "theirs");
+    EXPECT_NE(lastRunIn(readFile(home.settingsFile())), "Never");
+}
+
+// Ctrl-C (or the SIGTERM of a stopping systemd timer) cancels the fill as the windows' cancel
+// button does, records the run's end, and then ends korvane by the signal.
+TEST_F(ScheduleCommand, AnInterruptCancelsTheFillAndStillRecordsTheEnd) {
+    KORVANE_REQUIRE_ROOT();
+    const std::string name = uniqueName(work);
+    // Filling all of it would take minutes at 16 passes a chunk: only a cancelled fill ends
+    // within the wait below. The image is sparse.
+    ScopedExt4Volume volume(work.path(), 1LL << 30, "mkfs.ext4 -q -F", name);
+    ASSERT_TRUE(volume.mounted());
+    ASSERT_TRUE(setSetting(home, "NumberOfWrites", "16"));
+    ASSERT_EQ(runKorvane(home, {"schedule", "set", "--add", name}).exitCode, 0);
+    const std::string fill = volume.path() + "/Korvane X FreeSpace/FreeSpace.0";
+    const long long freeBefore = freeBytes(volume.path());
+
+    KorvaneProcess p(home, {"schedule", "run"});
+    ASSERT_TRUE(eventually([&] {
+        struct stat st {};
+        return ::lstat(fill.c_str(), &st) == 0 && st.st_size > 0;
+    }));
+    p.signal(SIGTERM);
+    const Finished r = p.wait(std::chrono::seconds(120));
+
+    EXPECT_EQ(r.signal, SIGTERM) << r.err;
+    EXPECT_EQ(folderEntries(volume.path()), std::vector<std::string>{"lost+found"});
+    EXPECT_EQ(freeBytes(volume.path()), freeBefore);
+    EXPECT_NE(r.err.find("cancelling the free-space fill"), std::string::npos) << r.err;
     EXPECT_NE(lastRunIn(readFile(home.settingsFile())), "Never");
 }
 
