@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletionCase{{"korvane", "freespace", "--set", "NumberOf"}, "NumberOfWrites="},
                       CompletionCase{{"korvane", "shred", "--set", "LogFilenames=y"}, "LogFilenames=yes"},
                       CompletionCase{{"korvane", "volumes", "--j"}, "--json"},
-                      CompletionCase{{"korvane", "help", "fr"}, "freespace"}));
+                      CompletionCase{{"korvane", "help", "fr"}, "freespace"},
+                      CompletionCase{{"korvane", "disc", "--d"}, "--drive"},
+                      CompletionCase{{"korvane", "sc"}, "schedule"},
+                      CompletionCase{{"korvane", "schedule", "set", "--disks", "o"}, "others"},
+                      CompletionCase{{"korvane", "schedule", "set", "--day", "s"}, "sunday saturday"}));
 
 }  // namespace
 }  // namespace korvane::test
