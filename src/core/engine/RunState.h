@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/PatternBuffer.h"
 #include "engine/RunReport.h"
@@ -26,6 +27,8 @@ struct RunState {
     std::string fillNote;                   // what the fill under way could not reach, said at its end
     std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)
     RunReport report;                       // what became of each entry, for the front end
+    std::vector<std::string> namesShreddedIn;  // folders whose file systems' journals hold old names
+    bool freeSpaceCancelled = false;        // the user cancelled a fill of this run
 };
 
 }  // namespace korvane

@@ -1,0 +1,120 @@
+#include "journal/JournalShredder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Progress.h"
+#include "platform/PathAt.h"
+
+namespace korvane {
+namespace {
+
+ProgressRecord journalRecord(std::int64_t committed, const JournalFacts& facts) {
+    const std::int64_t total = facts.blocks * facts.blockSize;
+    const std::int64_t done = std::min(committed, facts.blocks) * facts.blockSize;
+    return ProgressRecord{progressPercent(done, total), done, total};
+}
+
+}  // namespace
+
+std::string namesMayRemainText(const std::string& title) {
+    return "Names may remain in the journal of " + title + " until its free space is shredded";
+}
+
+void JournalShredder::noteNamesShredded(const std::string& folder) {
+    auto& folders = run_.namesShreddedIn;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+}
+
+WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
+                                 std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
+    engine_.log("Journal shredding begin for: " + title);
+    engine_.postLabel("Overwriting the journal of " + title);
+    showProgress(engine_, journalRecord(0, facts));
+    WrapRequest request;
+    request.folder = folder;
+    request.device = facts.device;
+    request.targetBlocks = facts.blocks;
+    request.budget = budget;
+    if (cancellable) request.cancelled = [this] { return engine_.mUserDidCancelFreespace.load(); };
+    request.progress = [this, &facts](std::int64_t committed) {
+        showProgress(engine_, journalRecord(committed, facts));
+    };
+    const WrapResult result = wrapJournal(request);
+    switch (result.outcome) {
+    case WrapOutcome::Wrapped: engine_.log("Journal shredding end for: " + title); break;
+    case WrapOutcome::Failed:
+        engine_.log("Journal shredding failed for: " + title + ": " + result.error.message +
+                    (result.error.code ? ": " + errorText(result.error.code) : std::string()));
+        break;
+    case WrapOutcome::OverBudget:
+    case WrapOutcome::Cancelled: break;
+    }
+    return result;
+}
+
+void JournalShredder::namesMayRemain(const JournalFacts& facts, const std::string& title) {
+    engine_.log(namesMayRemainText(title));
+    auto& volumes = run_.report.namesInJournal;
+    if (std::find(volumes.begin(), volumes.end(), facts.mountPoint) == volumes.end())
+        volumes.push_back(facts.mountPoint);
+}
+
+void JournalShredder::afterFill(const std::string& entry) {
+    const auto facts = journalOf(entry);
+    if (!facts || !facts.value().jbd2) return;
+    const std::string title = engine_.volumeTitle(entry);
+    if (run_.freeSpaceCancelled) {
+        // The user stopped the fill; the journal's turn is stopped with it.
+        namesMayRemain(facts.value(), title);
+        return;
+    }
+    if (facts.value().blocks == 0) {
+        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, "journal not overwritten", 0,
+                                             "the size of its journal could not be found"});
+        namesMayRemain(facts.value(), title);
+        return;
+    }
+
+    // The free-space cancel stops this as it stops the fill it follows.
+    engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(true); });
+    const WrapResult result = wrap(facts.value(), entry, title, std::nullopt, true);
+    engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(false); });
+    // The request never outlives the step it stopped.
+    engine_.mUserDidCancelFreespace = false;
+
+    if (result.outcome == WrapOutcome::Wrapped) return;
+    if (result.outcome == WrapOutcome::Cancelled) {
+        run_.freeSpaceCancelled = true;
+    } else {
+        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, "journal not overwritten", result.error.code,
+                                             result.error.code ? errorText(result.error.code) : result.error.message});
+    }
+    namesMayRemain(facts.value(), title);
+}
+
+std::string JournalShredder::afterItems() {
+    std::vector<dev_t> done;
+    std::vector<std::string> left;
+    for (const std::string& folder : run_.namesShreddedIn) {
+        const auto facts = journalOf(folder);
+        if (!facts || !facts.value().jbd2) continue;
+        const JournalFacts& f = facts.value();
+        if (std::find(done.begin(), done.end(), f.device) != done.end()) continue;
+        done.push_back(f.device);
+        const std::string title = engine_.volumeTitle(f.mountPoint);
+        const bool wrapped =
+            f.blocks > 0 && wrap(f, folder, title, engine_.journalBudget(), false).outcome == WrapOutcome::Wrapped;
+        if (!wrapped) {
+            namesMayRemain(f, title);
+            left.push_back(title);
+        }
+    }
+    run_.namesShreddedIn.clear();
+    if (left.empty()) return {};
+    std::string titles = left.front();
+    for (std::size_t i = 1; i < left.size(); ++i) titles += ", " + left[i];
+    return namesMayRemainText(titles);
+}
+
+}  // namespace korvane
