@@ -61,7 +61,7 @@ void JournalShredder::namesMayRemain(const JournalFacts& facts, const std::strin
 }
 
 void JournalShredder::afterFill(const std::string& entry) {
-    const auto facts = journalOf(entry);
+    const auto facts = engine_.journalOf(entry);
     if (!facts || !facts.value().jbd2) return;
     const std::string title = engine_.volumeTitle(entry);
     if (run_.freeSpaceCancelled) {
@@ -97,7 +97,7 @@ std::string JournalShredder::afterItems() {
     std::vector<dev_t> done;
     std::vector<std::string> left;
     for (const std::string& folder : run_.namesShreddedIn) {
-        const auto facts = journalOf(folder);
+        const auto facts = engine_.journalOf(folder);
         if (!facts || !facts.value().jbd2) continue;
         const JournalFacts& f = facts.value();
         if (std::find(done.begin(), done.end(), f.device) != done.end()) continue;

@@ -50,6 +50,7 @@ protected:
         h.set(SettingKey::ActivityLog, 1);
         // Whether the wrap fits in a second depends on the machine; each test says what it wants.
         h.engine.setJournalBudget(std::chrono::minutes(10));
+        h.engine.setJournalLookup([](const std::string& path) { return journalOf(path); });
     }
 
     void mount(long long bytes, const std::string& options) {
