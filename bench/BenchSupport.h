@@ -20,6 +20,8 @@ struct Options {
     int files = 2000;                     // the folder of small files
     std::int64_t fileBytes = 4096;
     int srmFullRuns = 1;  // srm's 38 passes take minutes a run
+    // The default journal of a 100 GiB ext4 (128 MiB), and the largest mke2fs makes (1 GiB).
+    std::vector<std::int64_t> journalSizes = {128 * kMiB, 1024 * kMiB};
     std::set<std::string> only;  // empty: every comparison
 
     bool wants(const std::string& name) const { return only.empty() || only.count(name) != 0; }
