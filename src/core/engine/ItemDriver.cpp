@@ -136,8 +136,8 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
         report.result = EntryResult::NotShredded;
         return Outcome::Next;
     }
-    // Journal hook: the item's names were shredded in its folder.
-    JournalShredder(engine_, run_).noteNamesShredded(parentPath(item));
+    // Journal hook: the item's names were shredded in its folder; before its removal.
+    JournalShredder(engine_, run_).namesShredded(parentPath(item));
     engine_.log("Shredding Item: " + *top);
     const bool removed = shredder.removeTop();
     report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;

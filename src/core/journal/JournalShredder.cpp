@@ -1,10 +1,14 @@
 #include "journal/JournalShredder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "engine/Progress.h"
 #include "platform/PathAt.h"
+#include "platform/UniqueFd.h"
 
 namespace korvane {
 namespace {
@@ -21,7 +25,12 @@ std::string namesMayRemainText(const std::string& title) {
     return "Names may remain in the journal of " + title + " until its free space is shredded";
 }
 
-void JournalShredder::noteNamesShredded(const std::string& folder) {
+void JournalShredder::namesShredded(const std::string& folder) {
+    // A folder block freed by the removal is never written again: whatever version last reached
+    // its place on the disk stays there, and that may be the one with the original names (an
+    // earlier sync wrote it). syncfs writes the renamed version there now.
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::syncfs(fd.get());
     auto& folders = run_.namesShreddedIn;
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
 }

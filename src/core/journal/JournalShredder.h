@@ -18,9 +18,11 @@ class JournalShredder {
 public:
     JournalShredder(FileAccess& engine, RunState& run) : engine_(engine), run_(run) {}
 
-    // Names were shredded in folder (the parent of an item): its file system's journal holds
-    // their old copies.
-    void noteNamesShredded(const std::string& folder);
+    // Names were shredded in folder (the parent of an item), and the item is about to be
+    // removed: the folder blocks that now hold the random names are written to their places
+    // first, and the file system's journal, which holds the old copies, is remembered for the
+    // end of the run.
+    void namesShredded(const std::string& folder);
     // After the fill files of entry (a volume's free-space path) have been removed. The
     // free-space cancel request stops it.
     void afterFill(const std::string& entry);

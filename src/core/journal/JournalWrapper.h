@@ -3,12 +3,13 @@
 // blocks has gone through it, so that every older block of the journal (copies of directory
 // blocks that held names) has been overwritten.
 //
-// The work is the making and removing of empty folders in a scratch folder of our own: every new
-// folder gets a block of its own, which is metadata and therefore goes through the journal in
-// the transaction that syncfs commits. Counting one journal block per folder made is a lower
-// bound of what was committed (the inode table, bitmaps and the removals come on top), so the
-// journal has surely wrapped when the count reaches its size. No file data is written; the
-// scratch folder and everything in it are gone when the call returns.
+// The work is in a scratch folder of our own: a set of empty folders, each holding one name of
+// a single empty file, and that name renamed in every folder between commits (syncfs). Every
+// folder has a block of its own, which is metadata and therefore goes through the journal, and
+// every commit carries each folder's block once: counting one journal block per folder per commit
+// is a lower bound of what was committed (inode table, bitmaps, descriptor and commit blocks
+// come on top), so the journal has surely wrapped when the count reaches its size. No file data
+// is written; the scratch folder and everything in it are gone when the call returns.
 
 #include <sys/types.h>
 
