@@ -26,9 +26,12 @@ std::string namesMayRemainText(const std::string& title) {
 }
 
 void JournalShredder::namesShredded(const std::string& folder) {
-    // A folder block freed by the removal is never written again: whatever version last reached
-    // its place on the disk stays there, and that may be the one with the original names (an
-    // earlier sync wrote it). syncfs writes the renamed version there now.
+    const auto facts = engine_.journalOf(folder);
+    if (!facts || !facts.value().jbd2) return;
+    // A folder block freed by the removal is never written to its place again (jbd2 revokes
+    // it): whatever version last reached the disk stays there, and that may be the one with
+    // the original names (a sync after they were made wrote it). syncfs writes the renamed
+    // version there now.
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::syncfs(fd.get());
     auto& folders = run_.namesShreddedIn;
