@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "BenchTmpfs.h"
@@ -29,7 +29,8 @@ struct Jbd2Stats {
 std::optional<std::string> jbd2InfoPath(const std::string& mountPoint) {
     struct stat st {};
     if (::stat(mountPoint.c_str(), &st) != 0) return std::nullopt;
-    const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     char target[4096];
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
     if (n <= 0) return std::nullopt;
@@ -44,7 +45,8 @@ Jbd2Stats readStats(const std::string& infoPath) {
     std::string line;
     if (std::getline(in, line)) s.transactions = std::atoll(line.c_str());
     while (std::getline(in, line)) {
-        if (line.find("logged blocks per transaction") != std::string::npos) s.loggedPerTransaction = std::atoll(line.c_str());
+        if (line.find("logged blocks per transaction") != std::string::npos)
+            s.loggedPerTransaction = std::atoll(line.c_str());
     }
     return s;
 }
@@ -63,10 +65,11 @@ void benchOneSize(const Options& o, const std::string& work, std::int64_t journa
     const std::string label = "journal " + std::to_string(journalBytes / kMiB) + " MiB";
     ::unlink(image.c_str());
     ::mkdir(mountPoint.c_str(), 0700);
-    const bool made = run({"truncate", "-s", std::to_string(imageBytes), image}) == 0 &&
-                      run({"mkfs.ext4", "-q", "-F", "-b", "4096", "-J", "size=" + std::to_string(journalBytes / kMiB),
-                           "-E", "lazy_itable_init=1,lazy_journal_init=1", image}) == 0 &&
-                      run({"mount", "-o", "loop", image, mountPoint}) == 0;
+    const bool made =
+        run({"truncate", "-s", std::to_string(imageBytes), image}) == 0 &&
+        run({"mkfs.ext4", "-q", "-F", "-b", "4096", "-J", "size=" + std::to_string(journalBytes / kMiB), "-E",
+             "lazy_itable_init=1,lazy_journal_init=1", image}) == 0 &&
+        run({"mount", "-o", "loop", image, mountPoint}) == 0;
     const auto facts = made ? journalOf(mountPoint) : Result<JournalFacts>(Error{0, "no image"});
     const auto info = jbd2InfoPath(mountPoint);
     if (!facts || !facts.value().jbd2 || !info) {
@@ -97,10 +100,12 @@ void benchOneSize(const Options& o, const std::string& work, std::int64_t journa
             loggedRate.push_back(static_cast<double>(r.logged) / r.seconds);
             allWrapped = allWrapped && r.wrapped;
         }
-        std::printf("%-34s %lld blocks: %7.3f s (%.3f-%.3f), %8.0f blocks/s counted, %8.0f blocks/s logged by jbd2%s\n",
-                    label.c_str(), static_cast<long long>(facts.value().blocks), median(secs),
-                    *std::min_element(secs.begin(), secs.end()), *std::max_element(secs.begin(), secs.end()),
-                    median(countedRate), median(loggedRate), allWrapped ? "" : " (a run did not wrap: MISSED)");
+        std::printf(
+            "%-34s %lld blocks: %7.3f s (%.3f-%.3f), %8.0f blocks/s counted, %8.0f blocks/s logged by "
+            "jbd2%s\n",
+            label.c_str(), static_cast<long long>(facts.value().blocks), median(secs),
+            *std::min_element(secs.begin(), secs.end()), *std::max_element(secs.begin(), secs.end()),
+            median(countedRate), median(loggedRate), allWrapped ? "" : " (a run did not wrap: MISSED)");
     }
     run({"umount", "-d", mountPoint});
     ::rmdir(mountPoint.c_str());

@@ -190,14 +190,16 @@ int memoryChild(const std::string& file) {
     return 0;
 }
 
-const char* const kComparisons[] = {"passes", "zeros", "refill", "memory", "fill", "files", "calls", "journal"};
+const char* const kComparisons[] = {"passes", "zeros", "refill", "memory",
+                                    "fill",   "files", "calls",  "journal"};
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
-                 "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
-                 "                     [--journal-sizes BYTES,...]\n"
-                 "NAME: passes, zeros, refill, memory, fill, files, calls, journal (default: all)\n");
+    std::fprintf(
+        stderr,
+        "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
+        "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
+        "                     [--journal-sizes BYTES,...]\n"
+        "NAME: passes, zeros, refill, memory, fill, files, calls, journal (default: all)\n");
     return 2;
 }
 
@@ -308,14 +310,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const std::pair<const char*, std::function<void()>> comparisons[] = {
-        {"passes", [&] { benchPasses(o, file); }},
-        {"zeros", [&] { benchZeros(o, file); }},
-        {"refill", [&] { benchRefill(o); }},
-        {"memory", [&] { benchMemory(work, file); }},
-        {"fill", [&] { benchFill(o, work); }},
-        {"files", [&] { benchFolder(o, work); }},
-        {"calls", [&] { benchSyscalls(o, work); }},
-        {"journal", [&] { benchJournal(o, work); }},
+        {"passes", [&] { benchPasses(o, file); }},  {"zeros", [&] { benchZeros(o, file); }},
+        {"refill", [&] { benchRefill(o); }},        {"memory", [&] { benchMemory(work, file); }},
+        {"fill", [&] { benchFill(o, work); }},      {"files", [&] { benchFolder(o, work); }},
+        {"calls", [&] { benchSyscalls(o, work); }}, {"journal", [&] { benchJournal(o, work); }},
     };
     for (const auto& [name, body] : comparisons) {
         if (!o.wants(name)) continue;

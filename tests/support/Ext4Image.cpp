@@ -52,13 +52,14 @@ std::size_t ScopedExt4Image::occurrences(const std::string& needle) const {
         if (n <= 0) break;
         const std::size_t end = have + static_cast<std::size_t>(n);
         for (auto it = buf.begin();; ++it) {
-            it = std::search(it, buf.begin() + static_cast<std::ptrdiff_t>(end), needle.begin(), needle.end());
+            it =
+                std::search(it, buf.begin() + static_cast<std::ptrdiff_t>(end), needle.begin(), needle.end());
             if (it == buf.begin() + static_cast<std::ptrdiff_t>(end)) break;
             ++count;
         }
         const std::size_t tail = std::min(keep, end);
-        std::copy(buf.begin() + static_cast<std::ptrdiff_t>(end - tail), buf.begin() + static_cast<std::ptrdiff_t>(end),
-                  buf.begin());
+        std::copy(buf.begin() + static_cast<std::ptrdiff_t>(end - tail),
+                  buf.begin() + static_cast<std::ptrdiff_t>(end), buf.begin());
         have = tail;
     }
     ::close(fd);

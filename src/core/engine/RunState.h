@@ -27,8 +27,10 @@ struct RunState {
     std::string fillNote;                   // what the fill under way could not reach, said at its end
     std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)
     RunReport report;                       // what became of each entry, for the front end
-    std::vector<std::string> namesShreddedIn;  // folders whose file systems' journals hold old names
-    bool freeSpaceCancelled = false;        // the user cancelled a fill of this run
+    // Folders whose file systems' journals hold the old copies of names this run shredded.
+    std::vector<std::string> namesShreddedIn;
+    // The user cancelled a free-space fill of this run.
+    bool freeSpaceCancelled = false;
 };
 
 }  // namespace korvane

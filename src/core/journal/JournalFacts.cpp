@@ -32,7 +32,8 @@ std::optional<std::string> readText(const std::string& path) {
 
 // The kernel's name of a block device ("loop0", "sda1", "dm-0"), which jbd2 names its folder by.
 std::optional<std::string> blockDeviceName(const JournalRoots& roots, unsigned major, unsigned minor) {
-    const std::string link = roots.system.sys + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    const std::string link =
+        roots.system.sys + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char target[4096];
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
     if (n <= 0) return std::nullopt;
@@ -52,7 +53,8 @@ std::optional<Ext4Superblock> superblockOf(const JournalRoots& roots, const Moun
         return std::nullopt;
     }
     std::array<unsigned char, 1024> bytes{};
-    if (::pread(fd.get(), bytes.data(), bytes.size(), 1024) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    if (::pread(fd.get(), bytes.data(), bytes.size(), 1024) != static_cast<ssize_t>(bytes.size()))
+        return std::nullopt;
     return parseExt4Superblock(bytes);
 }
 
@@ -78,8 +80,8 @@ std::optional<Ext4Superblock> parseExt4Superblock(const std::array<unsigned char
     if (logBlockSize > 6) return std::nullopt;  // 1 KiB to 64 KiB
     Ext4Superblock sb;
     sb.blockSize = std::int64_t{1024} << logBlockSize;
-    sb.hasJournal = (le32(b, 0x5C) & 0x4) != 0;      // COMPAT_HAS_JOURNAL
-    sb.inlineData = (le32(b, 0x60) & 0x8000) != 0;   // INCOMPAT_INLINE_DATA
+    sb.hasJournal = (le32(b, 0x5C) & 0x4) != 0;     // COMPAT_HAS_JOURNAL
+    sb.inlineData = (le32(b, 0x60) & 0x8000) != 0;  // INCOMPAT_INLINE_DATA
     sb.journalInode = le32(b, 0xE0);
     // s_jnl_blocks keeps a copy of the journal inode's block map; its last two words are the
     // inode's size, high then low, when s_jnl_backup_type says the copy is there.
@@ -134,7 +136,8 @@ Result<JournalFacts> journalOf(const std::string& path, const JournalRoots& root
     }
     // The journal's block is the file system's block.
     struct statvfs vfs {};
-    if (facts.blockSize == 0 && ::statvfs(path.c_str(), &vfs) == 0) facts.blockSize = static_cast<std::int64_t>(vfs.f_bsize);
+    if (facts.blockSize == 0 && ::statvfs(path.c_str(), &vfs) == 0)
+        facts.blockSize = static_cast<std::int64_t>(vfs.f_bsize);
     return facts;
 }
 

@@ -35,9 +35,9 @@ struct JournalFacts {
     bool jbd2 = false;
     std::string fsType;
     std::string mountPoint;
-    dev_t device = 0;             // st_dev of the file system
-    std::int64_t blocks = 0;      // the whole journal in file-system blocks; 0 when unknown
-    std::int64_t blockSize = 0;   // bytes per block; 0 when unknown
+    dev_t device = 0;            // st_dev of the file system
+    std::int64_t blocks = 0;     // the whole journal in file-system blocks; 0 when unknown
+    std::int64_t blockSize = 0;  // bytes per block; 0 when unknown
     JournalSize sizeFrom = JournalSize::Unknown;
 };
 
@@ -53,14 +53,16 @@ std::optional<std::int64_t> maxTransactionBlocks(std::string_view infoText);
 // jbd2 caps a transaction at a fixed fraction of the journal: a third on the 6.x kernels
 // measured here, a quarter on older ones. The larger journal of the two is the safe answer for
 // a wrap that must cover it all.
-inline std::int64_t journalBlocksFromMaxTransaction(std::int64_t maxTransaction) { return 4 * maxTransaction + 3; }
+inline std::int64_t journalBlocksFromMaxTransaction(std::int64_t maxTransaction) {
+    return 4 * maxTransaction + 3;
+}
 
 struct Ext4Superblock {
     std::int64_t blockSize = 0;
     bool hasJournal = false;
-    bool inlineData = false;           // small folders live inside their inode, not in a block
-    std::uint32_t journalInode = 0;    // 0 with an external journal device
-    std::int64_t journalBytes = 0;     // from the superblock's copy of the journal inode; 0 if absent
+    bool inlineData = false;         // small folders live inside their inode, not in a block
+    std::uint32_t journalInode = 0;  // 0 with an external journal device
+    std::int64_t journalBytes = 0;   // from the superblock's copy of the journal inode; 0 if absent
 };
 // The superblock as it lies at byte 1024 of the device; nullopt when it is not ext2/3/4.
 std::optional<Ext4Superblock> parseExt4Superblock(const std::array<unsigned char, 1024>& bytes);

@@ -38,8 +38,9 @@ void JournalShredder::namesShredded(const std::string& folder) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
 }
 
-WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
-                                 std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
+WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& folder,
+                                 const std::string& title, std::optional<std::chrono::nanoseconds> budget,
+                                 bool cancellable) {
     engine_.log("Journal shredding begin for: " + title);
     engine_.postLabel("Overwriting the journal of " + title);
     showProgress(engine_, journalRecord(0, facts));
@@ -54,13 +55,16 @@ WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& f
     };
     const WrapResult result = wrapJournal(request);
     switch (result.outcome) {
-    case WrapOutcome::Wrapped: engine_.log("Journal shredding end for: " + title); break;
-    case WrapOutcome::Failed:
-        engine_.log("Journal shredding failed for: " + title + ": " + result.error.message +
-                    (result.error.code ? ": " + errorText(result.error.code) : std::string()));
-        break;
-    case WrapOutcome::OverBudget:
-    case WrapOutcome::Cancelled: break;
+        case WrapOutcome::Wrapped:
+            engine_.log("Journal shredding end for: " + title);
+            break;
+        case WrapOutcome::Failed:
+            engine_.log("Journal shredding failed for: " + title + ": " + result.error.message +
+                        (result.error.code ? ": " + errorText(result.error.code) : std::string()));
+            break;
+        case WrapOutcome::OverBudget:
+        case WrapOutcome::Cancelled:
+            break;
     }
     return result;
 }
@@ -99,8 +103,9 @@ void JournalShredder::afterFill(const std::string& entry) {
     if (result.outcome == WrapOutcome::Cancelled) {
         run_.freeSpaceCancelled = true;
     } else {
-        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, "journal not overwritten", result.error.code,
-                                             result.error.code ? errorText(result.error.code) : result.error.message});
+        run_.report.noteProblem(
+            ShredProblem{facts.value().mountPoint, "journal not overwritten", result.error.code,
+                         result.error.code ? errorText(result.error.code) : result.error.message});
     }
     namesMayRemain(facts.value(), title);
 }
@@ -115,8 +120,8 @@ std::string JournalShredder::afterItems() {
         if (std::find(done.begin(), done.end(), f.device) != done.end()) continue;
         done.push_back(f.device);
         const std::string title = engine_.volumeTitle(f.mountPoint);
-        const bool wrapped =
-            f.blocks > 0 && wrap(f, folder, title, engine_.journalBudget(), false).outcome == WrapOutcome::Wrapped;
+        const bool wrapped = f.blocks > 0 && wrap(f, folder, title, engine_.journalBudget(), false).outcome ==
+                                                 WrapOutcome::Wrapped;
         if (!wrapped) {
             namesMayRemain(f, title);
             left.push_back(title);

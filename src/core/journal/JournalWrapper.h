@@ -28,13 +28,13 @@ inline constexpr const char* kJournalScratchPrefix = "Korvane X Journal";
 struct WrapRequest {
     using Clock = std::chrono::steady_clock;
 
-    std::string folder;          // where the scratch folder is made; on the journaled file system
-    dev_t device = 0;            // that file system (st_dev): a folder elsewhere is refused
+    std::string folder;  // where the scratch folder is made; on the journaled file system
+    dev_t device = 0;    // that file system (st_dev): a folder elsewhere is refused
     std::int64_t targetBlocks = 0;
     // Give up as soon as the cost measured so far says the whole wrap would take longer.
     std::optional<std::chrono::nanoseconds> budget;
-    std::function<bool()> cancelled;                         // asked between steps
-    std::function<void(std::int64_t committed)> progress;    // after each commit
+    std::function<bool()> cancelled;                       // asked between steps
+    std::function<void(std::int64_t committed)> progress;  // after each commit
     std::function<Clock::time_point()> now = Clock::now;
 };
 
@@ -44,7 +44,7 @@ struct WrapResult {
     WrapOutcome outcome = WrapOutcome::Failed;
     std::int64_t committedBlocks = 0;  // journal blocks surely committed (a lower bound)
     std::chrono::nanoseconds elapsed{};
-    Error error;                       // why, when Failed
+    Error error;  // why, when Failed
 };
 
 WrapResult wrapJournal(const WrapRequest& request);

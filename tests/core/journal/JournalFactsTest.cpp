@@ -1,11 +1,10 @@
-#include "journal/JournalFacts.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "journal/JournalFacts.h"
 #include "support/Ext4Image.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -22,7 +21,8 @@ TEST(JournalFacts, MaxTransactionIsReadFromTheInfoFilesFirstLine) {
     };
     const Case cases[] = {
         {"0 transactions (0 requested), each up to 341 blocks\n", 341},
-        {"1 transactions (1 requested), each up to 5461 blocks\naverage: \n  0ms waiting for transaction\n", 5461},
+        {"1 transactions (1 requested), each up to 5461 blocks\naverage: \n  0ms waiting for transaction\n",
+         5461},
         {"each up to 7 blocks", 7},
         {"each up to 0 blocks\n", std::nullopt},
         {"each up to many blocks\n", std::nullopt},
@@ -49,8 +49,8 @@ TEST(JournalFacts, TheSizeFromTheTransactionLimitCoversTheJournalOnEitherKernel)
 std::optional<Ext4Superblock> superblockOfNewImage(const TempDir& dir, const std::string& options) {
     const std::string image = dir / "sb.img";
     ::unlink(image.c_str());
-    const std::string cmd = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -F " + options + " '" + image +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "truncate -s 32M '" + image + "' && mkfs.ext4 -q -F " + options + " '" + image + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     std::array<unsigned char, 1024> bytes{};
     const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,9 +1,9 @@
 // The journal's part in whole runs of the engine on real ext4 images: the names of a shredded
 // folder are searched for in the raw image afterwards.
 
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +22,8 @@ namespace {
 
 using test::TempDir;
 
-const std::vector<std::string> kMarkers = {"Kvj7FolderOfMarkers", "Kvj7MarkerAlpha.txt", "Kvj7MarkerBravo.txt",
-                                           "Kvj7MarkerCharlie.txt"};
+const std::vector<std::string> kMarkers = {"Kvj7FolderOfMarkers", "Kvj7MarkerAlpha.txt",
+                                           "Kvj7MarkerBravo.txt", "Kvj7MarkerCharlie.txt"};
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -62,7 +62,8 @@ protected:
     std::string makeMarkedFolder() {
         const std::string folder = vol->path() + "/" + kMarkers[0];
         ::mkdir(folder.c_str(), 0700);
-        for (std::size_t i = 1; i < kMarkers.size(); ++i) test::writeFile(folder + "/" + kMarkers[i], "contents");
+        for (std::size_t i = 1; i < kMarkers.size(); ++i)
+            test::writeFile(folder + "/" + kMarkers[i], "contents");
         const int fd = ::open(vol->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::syncfs(fd);
         ::close(fd);
@@ -109,12 +110,14 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
         EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed) << c.name;
         EXPECT_FALSE(test::exists(folder));
         const auto all = h.logLines.lines();
-        const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());
+        const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore),
+                                             all.end());
         const std::string title = vol->path();
         EXPECT_TRUE(contains(lines, "Journal shredding begin for: " + title)) << c.name;
         EXPECT_EQ(contains(lines, "Journal shredding end for: " + title), c.wrapped) << c.name;
         EXPECT_EQ(contains(lines, namesMayRemainText(title)), !c.wrapped) << c.name;
-        EXPECT_EQ(report.namesInJournal, c.wrapped ? std::vector<std::string>{} : std::vector<std::string>{title});
+        EXPECT_EQ(report.namesInJournal,
+                  c.wrapped ? std::vector<std::string>{} : std::vector<std::string>{title});
         {
             std::lock_guard lock(h.display.m);
             EXPECT_EQ(h.display.labels.back(), c.wrapped ? "" : namesMayRemainText(title)) << c.name;
@@ -146,9 +149,10 @@ TEST_F(JournalShredTest, AFreeSpaceRunOverwritesALargeJournalAfterItsFill) {
     EXPECT_TRUE(report.namesInJournal.empty());
     const auto all = h.logLines.lines();
     std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.find(" for: Journaled") == std::string::npos; }),
-                lines.end());
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(),
+                       [](const std::string& l) { return l.find(" for: Journaled") == std::string::npos; }),
+        lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Freespace shredding begin for: Journaled", "Journal shredding begin for: Journaled",
                          "Journal shredding end for: Journaled", "Freespace shredding end for: Journaled"}));

@@ -1,8 +1,6 @@
-#include "journal/JournalWrapper.h"
-
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "journal/JournalFacts.h"
+#include "journal/JournalWrapper.h"
 #include "support/Ext4Image.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -84,8 +83,8 @@ TEST_F(JournalWrapperTest, StopsWithoutTheWholeJournalAndCleansUp) {
              r.cancelled = [&stop] { return stop; };
          },
          WrapOutcome::Cancelled},
-        {"costlier than its budget",
-         [](WrapRequest& r, bool&) { r.budget = std::chrono::nanoseconds(0); }, WrapOutcome::OverBudget},
+        {"costlier than its budget", [](WrapRequest& r, bool&) { r.budget = std::chrono::nanoseconds(0); },
+         WrapOutcome::OverBudget},
     };
     for (const Case& c : cases) {
         bool stop = false;
