@@ -1,9 +1,12 @@
 #include "journal/JournalShredder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Progress.h"
@@ -34,8 +37,8 @@ void JournalShredder::namesShredded(const std::string& folder) {
     // version there now.
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::syncfs(fd.get());
-    auto& folders = run_.namesShreddedIn;
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    run_.namesShreddedIn.push_back(
+        RunState::NamesInJournal{folder, facts.value().device, facts.value().mountPoint});
 }
 
 WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& folder,
@@ -69,26 +72,26 @@ WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& f
     return result;
 }
 
-void JournalShredder::namesMayRemain(const JournalFacts& facts, const std::string& title) {
+void JournalShredder::namesMayRemain(const std::string& mountPoint, const std::string& title) {
     engine_.log(namesMayRemainText(title));
     auto& volumes = run_.report.namesInJournal;
-    if (std::find(volumes.begin(), volumes.end(), facts.mountPoint) == volumes.end())
-        volumes.push_back(facts.mountPoint);
+    if (std::find(volumes.begin(), volumes.end(), mountPoint) == volumes.end()) volumes.push_back(mountPoint);
 }
 
 void JournalShredder::afterFill(const std::string& entry) {
     const auto facts = engine_.journalOf(entry);
     if (!facts || !facts.value().jbd2) return;
     const std::string title = engine_.volumeTitle(entry);
-    if (run_.freeSpaceCancelled) {
+    // Set by this volume's fill; the next volume of the list starts afresh.
+    if (std::exchange(run_.freeSpaceCancelled, false)) {
         // The user stopped the fill; the journal's turn is stopped with it.
-        namesMayRemain(facts.value(), title);
+        namesMayRemain(facts.value().mountPoint, title);
         return;
     }
     if (facts.value().blocks == 0) {
         run_.report.noteProblem(ShredProblem{facts.value().mountPoint, "journal not overwritten", 0,
                                              "the size of its journal could not be found"});
-        namesMayRemain(facts.value(), title);
+        namesMayRemain(facts.value().mountPoint, title);
         return;
     }
 
@@ -100,30 +103,38 @@ void JournalShredder::afterFill(const std::string& entry) {
     engine_.mUserDidCancelFreespace = false;
 
     if (result.outcome == WrapOutcome::Wrapped) return;
-    if (result.outcome == WrapOutcome::Cancelled) {
-        run_.freeSpaceCancelled = true;
-    } else {
+    if (result.outcome != WrapOutcome::Cancelled) {
         run_.report.noteProblem(
             ShredProblem{facts.value().mountPoint, "journal not overwritten", result.error.code,
                          result.error.code ? errorText(result.error.code) : result.error.message});
     }
-    namesMayRemain(facts.value(), title);
+    namesMayRemain(facts.value().mountPoint, title);
 }
 
 std::string JournalShredder::afterItems() {
-    std::vector<dev_t> done;
+    std::vector<std::uint64_t> done;
     std::vector<std::string> left;
-    for (const std::string& folder : run_.namesShreddedIn) {
-        const auto facts = engine_.journalOf(folder);
-        if (!facts || !facts.value().jbd2) continue;
-        const JournalFacts& f = facts.value();
-        if (std::find(done.begin(), done.end(), f.device) != done.end()) continue;
-        done.push_back(f.device);
-        const std::string title = engine_.volumeTitle(f.mountPoint);
-        const bool wrapped = f.blocks > 0 && wrap(f, folder, title, engine_.journalBudget(), false).outcome ==
-                                                 WrapOutcome::Wrapped;
+    for (const RunState::NamesInJournal& note : run_.namesShreddedIn) {
+        if (std::find(done.begin(), done.end(), note.device) != done.end()) continue;
+        done.push_back(note.device);
+        // Any folder of the run on that file system that is still there will do: a later item
+        // of the run may have been the folder of an earlier one.
+        std::optional<std::string> usable;
+        for (const RunState::NamesInJournal& other : run_.namesShreddedIn) {
+            struct stat st {};
+            if (other.device == note.device && ::stat(other.folder.c_str(), &st) == 0 &&
+                S_ISDIR(st.st_mode) && st.st_dev == note.device) {
+                usable = other.folder;
+                break;
+            }
+        }
+        const auto facts = usable ? engine_.journalOf(*usable) : Result<JournalFacts>(Error{ENOENT, ""});
+        const std::string title = engine_.volumeTitle(note.mountPoint);
+        const bool wrapped = facts && facts.value().jbd2 && facts.value().blocks > 0 &&
+                             wrap(facts.value(), *usable, title, engine_.journalBudget(), false).outcome ==
+                                 WrapOutcome::Wrapped;
         if (!wrapped) {
-            namesMayRemain(f, title);
+            namesMayRemain(note.mountPoint, title);
             left.push_back(title);
         }
     }

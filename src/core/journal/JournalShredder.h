@@ -33,7 +33,7 @@ public:
 private:
     WrapResult wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
                     std::optional<std::chrono::nanoseconds> budget, bool cancellable);
-    void namesMayRemain(const JournalFacts& facts, const std::string& title);
+    void namesMayRemain(const std::string& mountPoint, const std::string& title);
 
     FileAccess& engine_;
     RunState& run_;

@@ -70,8 +70,7 @@ protected:
         return folder;
     }
 
-    RunReport shred(const std::string& entry) {
-        std::vector<std::string> list{entry};
+    RunReport shred(std::vector<std::string> list) {
         RunReport report = h.engine.shredDroppedFile(list);
         EXPECT_TRUE(list.empty());
         return report;
@@ -93,10 +92,12 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
         const char* name;
         std::chrono::nanoseconds budget;
         bool wrapped;
+        bool fileFirst;  // a file of the folder is an item of its own before the folder
     };
     const Case cases[] = {
-        {"within its budget", std::chrono::minutes(10), true},
-        {"costlier than its budget", std::chrono::nanoseconds(0), false},
+        {"within its budget", std::chrono::minutes(10), true, false},
+        {"a later item was the folder of an earlier one", std::chrono::minutes(10), true, true},
+        {"costlier than its budget", std::chrono::nanoseconds(0), false, false},
     };
     for (const Case& c : cases) {
         mount(32LL << 20, "-b 1024 -J size=4");
@@ -104,10 +105,12 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
         const std::string folder = makeMarkedFolder();
         const std::size_t linesBefore = h.logLines.lines().size();
 
-        const RunReport report = shred(folder);
+        std::vector<std::string> list{folder};
+        if (c.fileFirst) list.insert(list.begin(), folder + "/" + kMarkers[1]);
+        const RunReport report = shred(list);
 
-        ASSERT_EQ(report.entries.size(), 1u);
-        EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed) << c.name;
+        ASSERT_EQ(report.entries.size(), list.size());
+        for (const EntryReport& e : report.entries) EXPECT_EQ(e.result, EntryResult::Destroyed) << c.name;
         EXPECT_FALSE(test::exists(folder));
         const auto all = h.logLines.lines();
         const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore),
@@ -139,10 +142,10 @@ TEST_F(JournalShredTest, AFreeSpaceRunOverwritesALargeJournalAfterItsFill) {
     mount(160LL << 20, "-b 4096 -J size=64");
     h.volumes.volumes = {{"Journaled", vol->path()}};
     h.engine.setJournalBudget(std::chrono::nanoseconds(0));  // the item run leaves the names
-    shred(makeMarkedFolder());
+    shred({makeMarkedFolder()});
     const std::size_t linesBefore = h.logLines.lines().size();
 
-    const RunReport report = shred("Journaled");
+    const RunReport report = shred({"Journaled"});
 
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed);
@@ -179,7 +182,7 @@ TEST_F(JournalShredTest, ACancelDuringTheJournalStopsItAndSaysNamesMayRemain) {
     };
     h.alerts.answers = {kAlertCancel};  // "Yes" to the cancel confirmation
 
-    const RunReport report = shred("Journaled");
+    const RunReport report = shred({"Journaled"});
 
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(report.namesInJournal, std::vector<std::string>{vol->path()});
