@@ -191,7 +191,8 @@ void ItemDriver::endOfList(std::vector<std::string>& list) {
     list.clear();
     // Journal hook: the journals that hold this run's old names, and what was left in them.
     const std::string journalLabel = JournalShredder(engine_, run_).afterItems();
-    if (!journalLabel.empty()) run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
+    if (!journalLabel.empty())
+        run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
     // A free-space fill of another run still under way gets its label back; otherwise what a
     // fill of this run could not reach stays in view.
     showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);

@@ -52,7 +52,7 @@ WrapResult JournalShredder::wrap(const JournalFacts& facts, const std::string& f
     request.device = facts.device;
     request.targetBlocks = facts.blocks;
     request.budget = budget;
-    if (cancellable) request.cancelled = [this] { return engine_.mUserDidCancelFreespace.load(); };
+    if (cancellable) request.cancelled = [this] { return engine_.freeSpaceCancelRequested(); };
     request.progress = [this, &facts](std::int64_t committed) {
         showProgress(engine_, journalRecord(committed, facts));
     };
@@ -82,33 +82,38 @@ void JournalShredder::afterFill(const std::string& entry) {
     const auto facts = engine_.journalOf(entry);
     if (!facts || !facts.value().jbd2) return;
     const std::string title = engine_.volumeTitle(entry);
+    const auto leftInJournal = [&] {
+        namesMayRemain(facts.value().mountPoint, title);
+        if (run_.endLabel.empty()) run_.endLabel = namesMayRemainText(title);
+    };
     // Set by this volume's fill; the next volume of the list starts afresh.
     if (std::exchange(run_.freeSpaceCancelled, false)) {
         // The user stopped the fill; the journal's turn is stopped with it.
-        namesMayRemain(facts.value().mountPoint, title);
+        leftInJournal();
         return;
     }
     if (facts.value().blocks == 0) {
-        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, "journal not overwritten", 0,
+        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, kJournalNotOverwritten, 0,
                                              "the size of its journal could not be found"});
-        namesMayRemain(facts.value().mountPoint, title);
+        leftInJournal();
         return;
     }
 
-    // The free-space cancel stops this as it stops the fill it follows.
+    // Part of the fill for the cancel button, which stops it as it stops the fill: a cancel
+    // request exists only while it runs.
+    engine_.fillStarted();
     engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(true); });
     const WrapResult result = wrap(facts.value(), entry, title, std::nullopt, true);
+    engine_.fillEnded();
     engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(false); });
-    // The request never outlives the step it stopped.
-    engine_.mUserDidCancelFreespace = false;
 
     if (result.outcome == WrapOutcome::Wrapped) return;
     if (result.outcome != WrapOutcome::Cancelled) {
         run_.report.noteProblem(
-            ShredProblem{facts.value().mountPoint, "journal not overwritten", result.error.code,
+            ShredProblem{facts.value().mountPoint, kJournalNotOverwritten, result.error.code,
                          result.error.code ? errorText(result.error.code) : result.error.message});
     }
-    namesMayRemain(facts.value().mountPoint, title);
+    leftInJournal();
 }
 
 std::string JournalShredder::afterItems() {

@@ -39,6 +39,9 @@ private:
     RunState& run_;
 };
 
+// What a free-space entry's report says when its journal could not be overwritten.
+inline constexpr const char* kJournalNotOverwritten = "journal not overwritten";
+
 // The label and log line of a journal that was not wrapped (our own words).
 std::string namesMayRemainText(const std::string& title);
 

@@ -188,7 +188,7 @@ TEST_F(JournalShredTest, ACancelDuringTheJournalStopsItAndSaysNamesMayRemain) {
     EXPECT_EQ(report.namesInJournal, std::vector<std::string>{vol->path()});
     EXPECT_TRUE(contains(h.logLines.lines(), namesMayRemainText("Journaled")));
     EXPECT_FALSE(contains(h.logLines.lines(), "Journal shredding end for: Journaled"));
-    EXPECT_FALSE(h.engine.mUserDidCancelFreespace.load()) << "the request does not outlive the journal";
+    EXPECT_FALSE(h.engine.freeSpaceCancelRequested()) << "the request does not outlive the journal";
     EXPECT_EQ(namesIn(vol->path()), (std::set<std::string>{".", "..", "lost+found"}));
     ASSERT_TRUE(vol->unmount());
     EXPECT_TRUE(vol->checksClean());
