@@ -102,10 +102,11 @@ void JournalShredder::afterFill(const std::string& entry) {
     // Part of the fill for the cancel button, which stops it as it stops the fill: a cancel
     // request exists only while it runs.
     engine_.fillStarted();
-    engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(true); });
+    // Posted work outlives this object: it holds the engine, never this.
+    engine_.mainThread().post([&engine = engine_] { engine.display().setCancelFreespaceEnabled(true); });
     const WrapResult result = wrap(facts.value(), entry, title, std::nullopt, true);
     engine_.fillEnded();
-    engine_.mainThread().post([this] { engine_.display().setCancelFreespaceEnabled(false); });
+    engine_.mainThread().post([&engine = engine_] { engine.display().setCancelFreespaceEnabled(false); });
 
     if (result.outcome == WrapOutcome::Wrapped) return;
     if (result.outcome != WrapOutcome::Cancelled) {
