@@ -20,6 +20,9 @@ struct Options {
     int files = 2000;                     // the folder of small files
     std::int64_t fileBytes = 4096;
     int srmFullRuns = 1;  // srm's 38 passes take minutes a run
+    // mke2fs's default journal of a 4-32 GiB ext4 (128 MiB; of a 100 GiB one before
+    // e2fsprogs 1.47), of a 100 GiB one since (512 MiB), and its largest (1 GiB).
+    std::vector<std::int64_t> journalSizes = {128 * kMiB, 512 * kMiB, 1024 * kMiB};
     std::set<std::string> only;  // empty: every comparison
 
     bool wants(const std::string& name) const { return only.empty() || only.count(name) != 0; }

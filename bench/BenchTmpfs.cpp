@@ -21,8 +21,8 @@ void unmountAndDie(int sig) {
     std::raise(sig);
 }
 
-// A mount namespace of this process whose mounts do not reach the rest of the system: the
-// kernel takes the tmpfs away with the last process in it.
+}  // namespace
+
 bool enterPrivateMountNamespace() {
     static const bool entered = [] {
         if (::unshare(CLONE_NEWNS) != 0) return false;
@@ -30,8 +30,6 @@ bool enterPrivateMountNamespace() {
     }();
     return entered;
 }
-
-}  // namespace
 
 BenchTmpfs::BenchTmpfs(const std::string& parent, std::int64_t bytes) : path_(parent + "/tmpfs") {
     if (::geteuid() != 0) {

@@ -8,6 +8,10 @@
 
 namespace korvane::bench {
 
+// A mount namespace of this process whose mounts do not reach the rest of the system: the kernel
+// takes what is mounted in it away with the last process in it. Entered once; false without root.
+bool enterPrivateMountNamespace();
+
 class BenchTmpfs {
 public:
     // Mounts a tmpfs of `bytes` on a new folder "tmpfs" under `parent`.

@@ -6,9 +6,11 @@
 //   fill    the free-space fill of a size-limited tmpfs through the run driver, against dd (root)
 //   files   a folder of small files through the run driver, against shred -u and srm -r
 //   calls   the system calls of one such folder under strace; the engine must not sleep
+//   journal wrapping the jbd2 journal of loop-mounted ext4 images, per journal size (root)
 //
 //   korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]
 //                 [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]
+//                 [--journal-sizes BYTES,...]
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "BenchSupport.h"
 #include "FillBench.h"
 #include "FolderBench.h"
+#include "JournalBench.h"
 #include "SyscallBench.h"
 #include "engine/ForkWriter.h"
 #include "engine/PatternBuffer.h"
@@ -186,13 +190,16 @@ int memoryChild(const std::string& file) {
     return 0;
 }
 
-const char* const kComparisons[] = {"passes", "zeros", "refill", "memory", "fill", "files", "calls"};
+const char* const kComparisons[] = {"passes", "zeros", "refill", "memory",
+                                    "fill",   "files", "calls",  "journal"};
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
-                 "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
-                 "NAME: passes, zeros, refill, memory, fill, files, calls (default: all)\n");
+    std::fprintf(
+        stderr,
+        "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
+        "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
+        "                     [--journal-sizes BYTES,...]\n"
+        "NAME: passes, zeros, refill, memory, fill, files, calls, journal (default: all)\n");
     return 2;
 }
 
@@ -273,6 +280,17 @@ int main(int argc, char** argv) {
             const auto s = parseSize(argv[++i]);
             if (!s) return usage();
             o.fileBytes = *s;
+        } else if (arg == "--journal-sizes" && hasValue) {
+            o.journalSizes.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string item; std::getline(list, item, ',');) {
+                const auto s = parseSize(item);
+                if (!s || *s < kMiB || *s % kMiB != 0) {
+                    std::fprintf(stderr, "--journal-sizes takes whole MiB, for example 128M,1G\n");
+                    return 2;
+                }
+                o.journalSizes.push_back(*s);
+            }
         } else if (arg == "--srm-full-runs" && hasValue) {
             o.srmFullRuns = std::max(0, std::atoi(argv[++i]));
         } else {
@@ -292,13 +310,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const std::pair<const char*, std::function<void()>> comparisons[] = {
-        {"passes", [&] { benchPasses(o, file); }},
-        {"zeros", [&] { benchZeros(o, file); }},
-        {"refill", [&] { benchRefill(o); }},
-        {"memory", [&] { benchMemory(work, file); }},
-        {"fill", [&] { benchFill(o, work); }},
-        {"files", [&] { benchFolder(o, work); }},
-        {"calls", [&] { benchSyscalls(o, work); }},
+        {"passes", [&] { benchPasses(o, file); }},  {"zeros", [&] { benchZeros(o, file); }},
+        {"refill", [&] { benchRefill(o); }},        {"memory", [&] { benchMemory(work, file); }},
+        {"fill", [&] { benchFill(o, work); }},      {"files", [&] { benchFolder(o, work); }},
+        {"calls", [&] { benchSyscalls(o, work); }}, {"journal", [&] { benchJournal(o, work); }},
     };
     for (const auto& [name, body] : comparisons) {
         if (!o.wants(name)) continue;

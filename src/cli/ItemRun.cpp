@@ -149,6 +149,12 @@ int ItemRun::run(std::vector<std::string> list) {
     facts.stillThere = stillThere;
     const RunOutcome outcome = describeRun(report, facts);
     for (const std::string& line : outcome.lines) session_.err().line("korvane: " + line);
+    // Not counted against the run: the items themselves were destroyed.
+    for (const std::string& mountPoint : report.namesInJournal) {
+        session_.err().line(
+            "korvane: names of shredded items may remain in the journal of " + shellQuoted(mountPoint) +
+            " until its free space is shredded (korvane freespace " + shellQuoted(mountPoint) + ")");
+    }
 
     bool done = outcome.everythingDestroyed;
     {

@@ -179,7 +179,12 @@ struct EngineHarness {
     FileAccess engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
                                          workspace}};
 
-    EngineHarness() { engine.setPause([](std::chrono::milliseconds) {}); }
+    EngineHarness() {
+        engine.setPause([](std::chrono::milliseconds) {});
+        // The machine's own file systems are not a test's business: a journaled /tmp would add
+        // a journal step to every run. Tests of the journal put the real lookup back.
+        engine.setJournalLookup([](const std::string&) -> Result<JournalFacts> { return JournalFacts{}; });
+    }
 
     // Commits one setting as the preferences panel would.
     void set(SettingKey key, std::int64_t value) {

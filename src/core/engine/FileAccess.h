@@ -18,6 +18,7 @@
 
 #include "engine/EnginePorts.h"
 #include "engine/RunState.h"
+#include "journal/JournalFacts.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
@@ -132,6 +133,16 @@ public:
     // The pause an error hook takes before looking again; tests make it instant.
     void setPause(std::function<void(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
     void pause(std::chrono::milliseconds d) const { pause_(d); }
+    // How long overwriting a journal may take at the end of a run of items; beyond it the run
+    // says that names may remain there. Tests set it.
+    void setJournalBudget(std::chrono::nanoseconds budget) { journalBudget_ = budget.count(); }
+    std::chrono::nanoseconds journalBudget() const { return std::chrono::nanoseconds(journalBudget_.load()); }
+    // The journal of the file system holding a path; tests that must not depend on the
+    // machine's own file systems replace it. Set before runs start.
+    void setJournalLookup(std::function<Result<JournalFacts>(const std::string&)> lookup) {
+        journalLookup_ = std::move(lookup);
+    }
+    Result<JournalFacts> journalOf(const std::string& path) const { return journalLookup_(path); }
     // Whether a path lies on a solid-state disk; false until a front end sets the real test.
     void setSolidStateTest(std::function<bool(const std::string&)> test) { solidState_ = std::move(test); }
     bool pathIsOnSolidStateDisk(const std::string& path) const { return solidState_ && solidState_(path); }
@@ -197,6 +208,10 @@ private:
     std::function<bool(const std::string&)> solidState_;
     CopyOnWriteTest copyOnWrite_;
     std::atomic<bool> stopAfterItem_{false};
+    std::function<Result<JournalFacts>(const std::string&)> journalLookup_ = [](const std::string& path) {
+        return korvane::journalOf(path);
+    };
+    std::atomic<std::int64_t> journalBudget_{std::chrono::nanoseconds(std::chrono::seconds(1)).count()};
 
     mutable std::mutex labelMutex_;
     std::string label_;

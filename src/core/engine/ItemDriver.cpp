@@ -9,6 +9,7 @@
 #include "engine/NameShredder.h"
 #include "engine/OverwritePlan.h"
 #include "freespace/FreeSpaceShredder.h"
+#include "journal/JournalShredder.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 
@@ -142,6 +143,8 @@ ItemDriver::Outcome ItemDriver::shredItem(const std::string& entry) {
         report.result = EntryResult::NotShredded;
         return Outcome::Next;
     }
+    // Journal hook: the item's names were shredded in its folder; before its removal.
+    JournalShredder(engine_, run_).namesShredded(parentPath(item));
     engine_.log("Shredding Item: " + *top);
     const bool removed = shredder.removeTop();
     report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
@@ -195,6 +198,10 @@ void ItemDriver::endOfList(std::vector<std::string>& list) {
         showYesToAll(engine_);
     }
     list.clear();
+    // Journal hook: the journals that hold this run's old names, and what was left in them.
+    const std::string journalLabel = JournalShredder(engine_, run_).afterItems();
+    if (!journalLabel.empty())
+        run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
     // A free-space fill of another run still under way gets its label back; otherwise what a
     // fill of this run could not reach stays in view.
     showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);

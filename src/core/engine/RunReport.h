@@ -35,6 +35,10 @@ struct EntryReport {
 
 struct RunReport {
     std::vector<EntryReport> entries;
+    // Mount points whose journals may still hold names this run shredded: the journal was not
+    // overwritten (too costly at the end of a run of items, cancelled, failed). Shredding that
+    // volume's free space overwrites it.
+    std::vector<std::string> namesInJournal = {};
 
     // Records a problem against the entry under way (the last one begun).
     void noteProblem(ShredProblem problem) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/PatternBuffer.h"
 #include "engine/RunReport.h"
@@ -30,6 +31,16 @@ struct RunState {
     std::string fillNote;                   // what the fill under way could not reach, said at its end
     std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)
     RunReport report;                       // what became of each entry, for the front end
+    // Where this run shredded names on a file system with a journal, which holds their old
+    // copies: a folder there, the file system (st_dev) and its mount point.
+    struct NamesInJournal {
+        std::string folder;
+        std::uint64_t device = 0;
+        std::string mountPoint;
+    };
+    std::vector<NamesInJournal> namesShreddedIn;
+    // The user cancelled a free-space fill of this run.
+    bool freeSpaceCancelled = false;
 };
 
 }  // namespace korvane

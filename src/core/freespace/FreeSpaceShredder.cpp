@@ -12,6 +12,7 @@
 
 #include "engine/ForkWriter.h"
 #include "engine/NameShredder.h"
+#include "journal/JournalShredder.h"
 #include "platform/FileOperations.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
@@ -165,6 +166,8 @@ FreeSpaceShredder::Outcome FreeSpaceShredder::treatVolume(RunState& run, const s
         engine_.log("Freespace shredding begin for: " + title);
         NameShredder hooks(engine_, run);
         removeFileAtPath(folder, &hooks);
+        // Journal hook: the fill files are gone; the journal's old blocks are next.
+        JournalShredder(engine_, run).afterFill(entry);
         engine_.log("Freespace shredding end for: " + title);
         if (!run.fillNote.empty()) {
             engine_.log(run.fillNote);
@@ -246,6 +249,7 @@ void FreeSpaceShredder::shredFreespace(RunState& run, const std::string& folder)
             }
         }
         if (engine_.freeSpaceCancelRequested()) {
+            run.freeSpaceCancelled = true;
             engine_.mFreeSpaceSize = 0;
             break;
         }

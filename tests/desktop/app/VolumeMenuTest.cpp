@@ -236,7 +236,8 @@ TEST_F(VolumeMenu, AFillChosenInThePopUpEnablesTheCancelButtonOnlyWhileItRunsAnd
     EXPECT_FALSE(controller().freespaceShreddingInProgress());
     EXPECT_EQ(seen.seen(), (std::vector<std::string>{"dovrelKorvaneFreespaceNotification|" + volume,
                                                      "dovrelKorvaneFreespaceNotification"}));
-    EXPECT_EQ(cancel.changes, (std::vector<bool>{true, false}));
+    // The fill, then the turn of the volume's journal (an ext4 with one), each cancellable.
+    EXPECT_EQ(cancel.changes, (std::vector<bool>{true, false, true, false}));
     EXPECT_FALSE(exists(volume + "/Korvane X FreeSpace")) << "the fill cleaned up after itself";
     EXPECT_GE(korvane::test::freeBytes(volume), freeBefore - 65536);
 }
