@@ -174,6 +174,11 @@ TEST_F(FreeSpaceTest, EndOfAFillIsAnnouncedBeforeTheMarkerIsReleased) {
 // Only a lock that a live fill holds means another fill is in progress. Any other failure to use
 // our own fill folder (here: no descriptor left to open it) is a lack of access, with its reason.
 TEST_F(FreeSpaceTest, OwnFillFolderThatCannotBeOpenedIsNoAccessNotInProgress) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan's vptr check opens a pipe to probe memory; with no descriptor left it reports every
+    // virtual call as invalid. The plain and thread-sanitizer builds run this test.
+    GTEST_SKIP() << "needs free descriptors under AddressSanitizer and UBSan";
+#endif
     ::mkdir(fillFolder().c_str(), 0700);
     std::vector<std::string> list{"Scratch", "/next/entry"};
     rlimit saved{};
