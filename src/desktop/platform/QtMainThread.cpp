@@ -13,6 +13,7 @@ struct QtMainThread::Shared {
     std::mutex mutex;
     std::condition_variable changed;
     bool shuttingDown = false;
+    std::size_t waiting = 0;  // workers inside invoke() whose call is queued
 };
 
 struct QtMainThread::Call {
@@ -53,10 +54,13 @@ bool QtMainThread::invoke(std::function<void()> fn) {
         this, [shared, call] { runCall(shared, call); }, Qt::QueuedConnection);
 
     std::unique_lock lock(shared->mutex);
+    ++shared->waiting;
+    shared->changed.notify_all();
     shared->changed.wait(lock, [&] {
         return call->state == Call::State::Done ||
                (shared->shuttingDown && call->state == Call::State::Pending);
     });
+    --shared->waiting;
     if (call->state == Call::State::Done) return true;
     // The queued event may still be delivered later; it must find the call abandoned, since
     // what fn refers to lives on this worker's stack.
@@ -76,6 +80,11 @@ void QtMainThread::runCall(const std::shared_ptr<Shared>& shared, const std::sha
         call->state = Call::State::Done;
     }
     shared->changed.notify_all();
+}
+
+void QtMainThread::waitForWaiters(std::size_t count) const {
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [&] { return shared_->waiting >= count; });
 }
 
 void QtMainThread::beginShutdown() {

@@ -5,6 +5,7 @@
 // a quitting main thread, nor the main thread a worker it joins afterwards.
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,6 +31,10 @@ public:
     // return false at once. A call already running on the main thread is waited for. Call this
     // before joining workers.
     void beginShutdown();
+
+    // Returns once at least `count` workers wait in invoke() with their call queued: lets a
+    // caller that must end the dispatcher under waiting workers know they are there.
+    void waitForWaiters(std::size_t count) const;
 
 private:
     struct Shared;

@@ -88,9 +88,8 @@ TEST(QtMainThread, DestroyingTheDispatcherReleasesItsWaiters) {
     std::atomic<bool> ran{false};
     bool result = true;
     std::thread worker([&] { result = mainThread->invoke([&] { ran = true; }); });
-    // Give the worker time to queue its call, without running the event loop that would serve it
-    // (queued or not, it must come back).
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The worker's call is queued and not served: the event loop does not run here.
+    mainThread->waitForWaiters(1);
     mainThread.reset();
     worker.join();
     EXPECT_FALSE(result);
