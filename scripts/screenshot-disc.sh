@@ -7,18 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb xauth x11-apps imagemagick xdotool twm
 
-app=${KORVANE_X:-}
-if [ -z "$app" ]; then
-  cmake -S . -B build/main >/dev/null
-  cmake --build build/main -j"$(nproc)" --target korvane-x
-  app=build/main/src/desktop/korvane-x
-fi
-app=$(realpath "$app")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{home,config/Korvane,state,runtime}
-chmod 700 "$work/runtime"
+. scripts/screenshot-session.sh
 printf '[General]\nMy%%20Window=90 50 820 600\n' >"$work/config/Korvane/Korvane X.ini"
 # twm places windows where the program asks, instead of waiting for a click.
 printf 'UsePPosition "on"\nRandomPlacement\nNoGrabServer\n' >"$work/twmrc"
@@ -33,10 +22,10 @@ xvfb-run -a -s "-screen 0 1000x700x24" sh -c '
   app=$!
   timeout 20 xdotool search --sync --name "Korvane X" >/dev/null
   sleep 2
-  # File menu: from Shred File down past Folder and Link (Shred List and Clear List are off
-  # with an empty list) to Shred Disc.
-  xdotool key alt+f Down Down Down Return
-  timeout 20 xdotool search --sync --name "Shred Disc" >/dev/null
+  # File menu: from Add Items down past Shred File, Folder and Link (Shred List and Clear List
+  # are off with an empty list) to Shred Disc; no picture of any other panel.
+  xdotool key alt+f Down Down Down Down Return
+  timeout 20 xdotool search --sync --name "Shred Disc" >/dev/null || exit 1
   sleep 1
   /usr/bin/import -window root -crop 820x600+90+50 +repage docs/screenshot-disc.png
   kill -TERM "$app"

@@ -7,18 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb xauth x11-apps imagemagick xdotool
 
-app=${KORVANE_X:-}
-if [ -z "$app" ]; then
-  cmake -S . -B build/main >/dev/null
-  cmake --build build/main -j"$(nproc)" --target korvane-x
-  app=build/main/src/desktop/korvane-x
-fi
-app=$(realpath "$app")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{home,config/Korvane,state,runtime}
-chmod 700 "$work/runtime"
+. scripts/screenshot-session.sh
 # Weekly on Sundays, the hour position of 1:00 (a weekly run starts an hour later), the chosen
 # volumes only: the startup volume, "Root", and a USB stick that is not plugged in.
 cat >"$work/config/Korvane/Korvane X.ini" <<'INI'

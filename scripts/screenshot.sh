@@ -9,19 +9,8 @@ cd "$(dirname "$0")/.."
 # Only this script needs an X server, a window manager and a way to drive and capture them.
 scripts/install-deps.sh xvfb xauth x11-apps imagemagick openbox xdotool
 
-app=${KORVANE_X:-}
-if [ -z "$app" ]; then
-  cmake -S . -B build/main >/dev/null
-  cmake --build build/main -j"$(nproc)" --target korvane-x
-  app=build/main/src/desktop/korvane-x
-fi
-app=$(realpath "$app")
-
 # On the disk, not in memory: the progress picture overwrites a file of 1 GiB.
-work=$(mktemp -d /var/tmp/korvane-screenshot-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{home,config/Korvane,state,runtime}
-chmod 700 "$work/runtime"
+. scripts/screenshot-session.sh /var/tmp
 
 demo="$work/home"
 mkdir -p "$demo/Documents/Client Contracts" "$demo/Pictures/Holiday 2019" "$demo/Archive/2019"

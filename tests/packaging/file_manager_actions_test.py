@@ -159,10 +159,10 @@ class Actions(unittest.TestCase):
             self.skipTest("python3-nautilus is not installed")
         import importlib.util
 
-        spec = importlib.util.spec_from_file_location(
+        loading = importlib.util.spec_from_file_location(
             "korvane_x_shred", os.path.join(ACTIONS, "nautilus", "korvane-x-shred.py"))
-        extension = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(extension)
+        extension = importlib.util.module_from_spec(loading)
+        loading.loader.exec_module(extension)
 
         class Selected:
             def __init__(self, location):

@@ -36,6 +36,19 @@ void allowSeveralFolders(QFileDialog& panel) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
+// Qt relabels the confirm button ("Open") as the selection or the typed name changes; these
+// handlers are connected after Qt's own, so they run last and put the panel's own label back.
+// The panel must be a non-native one, whose views exist.
+void keepAcceptLabel(QFileDialog& panel, const QString& label) {
+    const auto keepLabel = [&panel, label] { panel.setLabelText(QFileDialog::Accept, label); };
+    if (auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, &panel, keepLabel);
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, &panel, keepLabel);
+    }
+    if (auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(name, &QLineEdit::textChanged, &panel, keepLabel);
+}
+
 // Qt's panel takes a chosen item's kind from what a link points to: a link to a folder is
 // offered as a folder to open (the confirm button turns into "Open"), and a link that points
 // nowhere cannot be chosen at all. The link panel takes every link as it is, and its confirm
@@ -45,14 +58,7 @@ public:
     LinkPanel(QWidget* window, const QString& title, const QString& folder)
         : QFileDialog(window, title, folder) {
         setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
-        // Connected after Qt's own handlers, so these run last.
-        const auto keepLabel = [this] { setLabelText(QFileDialog::Accept, QStringLiteral("Shred")); };
-        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
-            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
-            connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, keepLabel);
-        }
-        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            connect(name, &QLineEdit::textChanged, this, keepLabel);
+        keepAcceptLabel(*this, QStringLiteral("Shred"));
     }
 
     void accept() override {
@@ -76,14 +82,7 @@ public:
     ItemsPanel(QWidget* window, const QString& title, const QString& folder)
         : QFileDialog(window, title, folder) {
         setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
-        // Qt turns the button into "Open" while a folder is selected; here it adds the folder.
-        const auto keepLabel = [this] { setLabelText(QFileDialog::Accept, QStringLiteral("Add")); };
-        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
-            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
-            connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, keepLabel);
-        }
-        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            connect(name, &QLineEdit::textChanged, this, keepLabel);
+        keepAcceptLabel(*this, QStringLiteral("Add"));  // Qt would say "Open" on a folder
     }
 
     void accept() override {

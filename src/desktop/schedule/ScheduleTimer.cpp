@@ -41,11 +41,11 @@ ScheduleTimer::~ScheduleTimer() = default;
 
 void ScheduleTimer::set(std::time_t when) {
     if (!fd_) return;
-    itimerspec spec{};
+    itimerspec due{};
     // A zero value would disarm it: a moment at or before the epoch still fires, at once.
-    spec.it_value.tv_sec = when > 0 ? when : 1;
+    due.it_value.tv_sec = when > 0 ? when : 1;
     // Cancelled when the clock is set: the owner may then have to name another moment.
-    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) != 0)
         std::fprintf(stderr, "The schedule's timer could not be armed: %s\n", std::strerror(errno));
 }
 
@@ -62,10 +62,10 @@ void ScheduleTimer::disarm() {
 }
 
 std::optional<long long> ScheduleTimer::secondsLeft() const {
-    itimerspec spec{};
-    if (!when_ || !fd_ || ::timerfd_gettime(fd_.get(), &spec) != 0) return std::nullopt;
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) return std::nullopt;
-    return static_cast<long long>(spec.it_value.tv_sec);
+    itimerspec due{};
+    if (!when_ || !fd_ || ::timerfd_gettime(fd_.get(), &due) != 0) return std::nullopt;
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) return std::nullopt;
+    return static_cast<long long>(due.it_value.tv_sec);
 }
 
 void ScheduleTimer::onReadable() {

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include "ProgramSession.h"
 #include "support/ScopedExt4Volume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -26,14 +27,7 @@ TEST(KorvaneXStartUp, GivesBackTheSpaceOfAFillThatWasKilled) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     korvane::test::makeFileOfSize(folder + "/FreeSpace.0", 2 << 20, 0);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : {"home", "config", "state", "runtime"}) ::mkdir((dir / sub).c_str(), 0700);
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(dir / "state"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "runtime"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    const QProcessEnvironment env = test::sessionIn(dir);
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(KORVANE_X_EXECUTABLE), {});

@@ -12,10 +12,13 @@
 #include <map>
 #include <sstream>
 
+#include "ProgramSession.h"
 #include "support/TempDir.h"
 
 namespace korvane::desktop {
 namespace {
+
+using test::sessionIn;
 
 TEST(KorvaneX, WithoutADisplaySaysSoInOneLineAndFails) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -55,19 +58,6 @@ TEST(KorvaneX, HelpAndVersionPrintAndExitWithOrWithoutADisplay) {
             EXPECT_TRUE(app.readAllStandardError().isEmpty());
         }
     }
-}
-
-// A user's session for the program: its own home, settings, log and runtime folder.
-QProcessEnvironment sessionIn(const korvane::test::TempDir& dir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : {"home", "config", "state", "runtime"}) ::mkdir((dir / sub).c_str(), 0700);
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(dir / "state"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "runtime"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    return env;
 }
 
 TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsItInOrder) {
