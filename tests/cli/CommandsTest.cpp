@@ -6,6 +6,8 @@
 #include "support/ParamNames.h"
 #include "KorvaneProcess.h"
 #include "log/DovrelLogger.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -67,15 +69,21 @@ std::vector<std::string> mountPointColumn(const std::string& table) {
     return column;
 }
 
-TEST(Volumes, OfferTheRootVolume) {
+// The machine's own volumes are read-only to the tests, so none of them is offered: a volume of
+// the test's own is.
+TEST(Volumes, OfferAMountedVolume) {
+    KORVANE_REQUIRE_ROOT();
     KorvaneHome home;
+    TempDir work;
+    TestVolume volume(work.path(), {.bytes = 16 << 20, .name = "offered"});
+    KORVANE_REQUIRE_VOLUME(volume);
     const Finished r = runKorvane(home, {"volumes"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("NAME  ", 0), 0u) << r.out;
     const auto mountPoints = mountPointColumn(r.out);
     ASSERT_FALSE(mountPoints.empty());
     EXPECT_EQ(mountPoints.front(), "MOUNT POINT");
-    EXPECT_NE(std::find(mountPoints.begin(), mountPoints.end(), "/"), mountPoints.end()) << r.out;
+    EXPECT_NE(std::find(mountPoints.begin(), mountPoints.end(), volume.path()), mountPoints.end()) << r.out;
 }
 
 // Standard output holds the log and nothing else, with LF line ends; a word on the setting
@@ -109,11 +117,15 @@ TEST(Log, PrintsTheLogsLinesForAPipe) {
 }
 
 TEST(Volumes, JsonForScripts) {
+    KORVANE_REQUIRE_ROOT();
     KorvaneHome home;
+    TempDir work;
+    TestVolume volume(work.path(), {.bytes = 16 << 20, .name = "offered"});
+    KORVANE_REQUIRE_VOLUME(volume);
     const Finished r = runKorvane(home, {"volumes", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("[\n  {\"name\": ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\"mountPoint\": \"/\", "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"mountPoint\": \"" + volume.path() + "\", "), std::string::npos) << r.out;
     ASSERT_GE(r.out.size(), 4u);
     EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n");
 }

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -98,8 +98,8 @@ TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
 
 TEST_F(FreespaceCommand, AListedVolumeByItsDisplayName) {
     KORVANE_REQUIRE_ROOT();
-    ScopedExt4Volume volume(work.path(), 24 << 20, "mkfs.ext4 -q -F", "listed-by-name");
-    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    TestVolume volume(work.path(), {.bytes = 24 << 20, .name = "listed-by-name"});
+    KORVANE_REQUIRE_VOLUME(volume);
 
     const Finished listed = runKorvane(home, {"volumes"});
     EXPECT_NE(listed.out.find(volume.path()), std::string::npos) << listed.out;

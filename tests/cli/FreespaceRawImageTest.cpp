@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "platform/UniqueFd.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -35,20 +36,20 @@ void leaveDeletedMarkers(const std::string& volume, int files, long long bytesEa
     ::sync();
 }
 
-std::size_t markersIn(const std::string& image) { return occurrences(readFile(image), kMarker); }
+std::size_t markersIn(const TestVolume& volume) { return volume.occurrences(kMarker); }
 
 class FreespaceRawImage : public ::testing::Test {
 protected:
     void SetUp() override {
         KORVANE_REQUIRE_ROOT();
-        volume = std::make_unique<ScopedExt4Volume>(work.path(), 64 << 20);
-        if (!volume->mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+        volume = std::make_unique<TestVolume>(work.path(), VolumeSpec{.bytes = 64 << 20});
+        KORVANE_REQUIRE_VOLUME(*volume);
         leaveDeletedMarkers(volume->path(), 12, 256 << 10);
-        ASSERT_GT(markersIn(volume->image()), 60000u) << "the deleted records are on the disk";
+        ASSERT_GT(markersIn(*volume), 60000u) << "the deleted records are on the disk";
     }
     KorvaneHome home;
     TempDir work;
-    std::unique_ptr<ScopedExt4Volume> volume;
+    std::unique_ptr<TestVolume> volume;
 };
 
 TEST_F(FreespaceRawImage, AsRootNothingOfDeletedFilesSurvives) {
@@ -57,7 +58,7 @@ TEST_F(FreespaceRawImage, AsRootNothingOfDeletedFilesSurvives) {
     EXPECT_EQ(r.err.find("reserved for the system administrator"), std::string::npos) << r.err;
     EXPECT_EQ(folderEntries(volume->path()), (std::vector<std::string>{"lost+found"}));
     ASSERT_TRUE(volume->unmount());
-    EXPECT_EQ(markersIn(volume->image()), 0u);
+    EXPECT_EQ(markersIn(*volume), 0u);
 }
 
 // An ordinary user cannot write the blocks kept for the administrator: the run says how much it
@@ -66,10 +67,15 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
     ASSERT_EQ(::chmod(work.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(volume->path().c_str(), 01777), 0);
     ASSERT_EQ(std::system(("chown -R 65534:65534 '" + home.path() + "'").c_str()), 0);
+    // The build may lie in a folder the user cannot enter (a root's home is 0700): the user
+    // runs a copy of the program from the test's own folder.
+    const std::string program = work / "korvane";
+    std::filesystem::copy_file(KORVANE_EXECUTABLE, program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
     std::string command = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
                           " --clear-groups env -i";
     for (const std::string& variable : home.environment()) command += " '" + variable + "'";
-    command += " '" KORVANE_EXECUTABLE "' freespace --yes '" + volume->path() + "' 2>&1 </dev/null";
+    command += " '" + program + "' freespace --yes '" + volume->path() + "' 2>&1 </dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string said;
@@ -91,11 +97,10 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
 // but never takes a folder that a live fill holds.
 TEST(LeftoverFill, IsRemovedAtStartUpUnlessALiveFillHoldsIt) {
     KORVANE_REQUIRE_ROOT();
-    KORVANE_PRIVATE_MOUNTS();
     KorvaneHome home;
     TempDir work;
-    ScopedExt4Volume volume(work.path(), 24 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    TestVolume volume(work.path(), {.bytes = 24 << 20});
+    KORVANE_REQUIRE_VOLUME(volume);
     const std::string folder = volume.path() + "/Korvane X FreeSpace";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     makeFileOfSize(folder + "/FreeSpace.0", 1 << 20, 0);

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -91,9 +91,10 @@ TEST_F(RunOptions, VerboseNamesEachItemAndEndsWithASummary) {
 TEST_F(RunOptions, AVolumeNameThatTwoVolumesShareIsAmbiguous) {
     KORVANE_REQUIRE_ROOT();
     TempDir other;
-    ScopedExt4Volume first(work.path(), 16 << 20, "mkfs.ext4 -q -F", "twin");
-    ScopedExt4Volume second(other.path(), 16 << 20, "mkfs.ext4 -q -F", "twin");
-    if (!first.mounted() || !second.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    TestVolume first(work.path(), {.bytes = 16 << 20, .name = "twin"});
+    TestVolume second(other.path(), {.bytes = 16 << 20, .name = "twin"});
+    KORVANE_REQUIRE_VOLUME(first);
+    KORVANE_REQUIRE_VOLUME(second);
 
     const Finished r = runKorvane(home, {"freespace", "--yes", "twin"});
 

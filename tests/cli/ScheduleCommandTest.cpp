@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -107,8 +107,8 @@ TEST_F(ScheduleCommand, NothingScheduledRunsNothingAndRecordsNothing) {
 TEST_F(ScheduleCommand, RunFillsTheChosenVolumeWithoutAskingAndRecordsTheEnd) {
     KORVANE_REQUIRE_ROOT();
     const std::string name = uniqueName(work);
-    ScopedExt4Volume volume(work.path(), 16 << 20, "mkfs.ext4 -q -F", name);
-    ASSERT_TRUE(volume.mounted());
+    TestVolume volume(work.path(), {.bytes = 16 << 20, .name = name});
+    KORVANE_REQUIRE_VOLUME(volume);
     ASSERT_EQ(runKorvane(home, {"schedule", "set", "--add", volume.path()}).exitCode, 0);
     EXPECT_NE(runKorvane(home, {"schedule"}).out.find("Chosen volumes:  " + name + "\n"), std::string::npos);
     const long long freeBefore = freeBytes(volume.path());
@@ -131,8 +131,8 @@ TEST_F(ScheduleCommand, AChosenVolumeNotMountedIsSkippedAndSaid) {
     KORVANE_REQUIRE_ROOT();
     const std::string name = uniqueName(work);
     {
-        ScopedExt4Volume volume(work.path(), 16 << 20, "mkfs.ext4 -q -F", name);
-        ASSERT_TRUE(volume.mounted());
+        TestVolume volume(work.path(), {.bytes = 16 << 20, .name = name});
+        KORVANE_REQUIRE_VOLUME(volume);
         ASSERT_EQ(runKorvane(home, {"schedule", "set", "--add", name}).exitCode, 0);
     }
     EXPECT_NE(runKorvane(home, {"schedule"}).out.find("Chosen volumes:  " + name + " (not mounted)\n"),
@@ -151,8 +151,8 @@ TEST_F(ScheduleCommand, AChosenVolumeNotMountedIsSkippedAndSaid) {
 TEST_F(ScheduleCommand, RunLeavesAVolumeAnotherFillHolds) {
     KORVANE_REQUIRE_ROOT();
     const std::string name = uniqueName(work);
-    ScopedExt4Volume volume(work.path(), 16 << 20, "mkfs.ext4 -q -F", name);
-    ASSERT_TRUE(volume.mounted());
+    TestVolume volume(work.path(), {.bytes = 16 << 20, .name = name});
+    KORVANE_REQUIRE_VOLUME(volume);
     ASSERT_EQ(runKorvane(home, {"schedule", "set", "--add", name}).exitCode, 0);
     const std::string fill = volume.path() + "/Korvane X FreeSpace";
     ASSERT_EQ(::mkdir(fill.c_str(), 0700), 0);
@@ -178,8 +178,8 @@ TEST_F(ScheduleCommand, AnInterruptCancelsTheFillAndStillRecordsTheEnd) {
     const std::string name = uniqueName(work);
     // Filling all of it would take minutes at 16 passes a chunk: only a cancelled fill ends
     // within the wait below. The image is sparse.
-    ScopedExt4Volume volume(work.path(), 1LL << 30, "mkfs.ext4 -q -F", name);
-    ASSERT_TRUE(volume.mounted());
+    TestVolume volume(work.path(), {.bytes = 1LL << 30, .name = name});
+    KORVANE_REQUIRE_VOLUME(volume);
     ASSERT_TRUE(setSetting(home, "NumberOfWrites", "16"));
     ASSERT_EQ(runKorvane(home, {"schedule", "set", "--add", name}).exitCode, 0);
     const std::string fill = volume.path() + "/Korvane X FreeSpace/FreeSpace.0";

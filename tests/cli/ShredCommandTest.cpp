@@ -7,7 +7,7 @@
 
 #include "support/ParamNames.h"
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -255,8 +255,8 @@ TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
 // its name is refused before anything is touched, contents and free space alike.
 TEST_F(ShredCommand, AVolumeIsRefusedAndPointedToFreespace) {
     KORVANE_REQUIRE_ROOT();
-    ScopedExt4Volume volume(work.path(), 24 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    TestVolume volume(work.path(), {.bytes = 24 << 20});
+    KORVANE_REQUIRE_VOLUME(volume);
     writeFile(volume.path() + "/keep.txt", "data");
 
     for (const auto& [operand, cwd] : std::vector<std::pair<std::string, std::string>>{

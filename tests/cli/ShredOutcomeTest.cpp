@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "KorvaneProcess.h"
-#include "ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -173,8 +173,8 @@ TEST_F(ShredOutcome, ALogThatCannotBeWrittenIsSaid) {
 // disk, and the warning is said even when the settings ask nothing.
 TEST_F(ShredOutcome, AnItemOnACopyOnWriteFileSystemIsWarnedAbout) {
     KORVANE_REQUIRE_ROOT();
-    ScopedExt4Volume volume(work.path(), 128 << 20, "mkfs.btrfs -q -f");
-    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted btrfs here";
+    TestVolume volume(work.path(), {.kind = FsKind::Btrfs, .bytes = 128 << 20});
+    KORVANE_REQUIRE_VOLUME(volume);
     writeFile(volume.path() + "/a.txt", "1");
     writeFile(volume.path() + "/b.txt", "2");
 

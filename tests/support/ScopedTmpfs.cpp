@@ -2,7 +2,6 @@
 
 #include "freespace/FreeSpaceShredder.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +12,6 @@
 namespace korvane::test {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
-
-std::string enterPrivateMountNamespace() {
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    // Without this the mounts made next would still propagate to the namespace we left.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mount --make-rprivate /: ") + std::strerror(errno);
-    return {};
-}
 
 ScopedTmpfs::ScopedTmpfs(const std::string& parent, long long bytes, const std::string& options)
     : path_(parent + "/tmpfs") {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/MountNamespace.h"
+
 namespace korvane::test {
 
 bool runningAsRoot();
@@ -26,19 +28,10 @@ private:
     bool mounted_ = false;
 };
 
-// Moves this test process into a mount namespace of its own, so the volumes it mounts next are
-// seen only by it and its children. Every start of korvane gives back the fill folders it finds
-// on the mounted volumes; a test that leaves one on purpose must keep it from the programs that
-// other tests start at the same time. Call it before any thread is started; "" when it worked.
-std::string enterPrivateMountNamespace();
-
 // Free bytes an ordinary user could fill (f_bavail * f_frsize).
 long long freeBytes(const std::string& path);
 
 }  // namespace korvane::test
-
-// A test's mounts seen by it and its children only (needs root).
-#define KORVANE_PRIVATE_MOUNTS() ASSERT_EQ(::korvane::test::enterPrivateMountNamespace(), "")
 
 // Skips the current test unless it runs as root.
 #define KORVANE_REQUIRE_ROOT()                                               \

@@ -20,7 +20,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "support/EngineFakes.h"
-#include "support/ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -36,8 +36,6 @@ class FreeSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KORVANE_REQUIRE_ROOT();
-        // Fill folders made by a test are its own: no other program's start-up may clear them.
-        KORVANE_PRIVATE_MOUNTS();
         vol = std::make_unique<test::ScopedTmpfs>(dir.path(), kVolumeBytes);
         ASSERT_TRUE(vol->mounted()) << vol->error();
         h.volumes.volumes = {{"Scratch", vol->path()}};
@@ -329,8 +327,8 @@ class Reserve : public ::testing::TestWithParam<ReserveCase> {};
 TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
     KORVANE_REQUIRE_ROOT();
     TempDir dir;
-    test::ScopedExt4Volume vol(dir.path(), 64 << 20);
-    if (!vol.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    test::TestVolume vol(dir.path(), {.bytes = 64 << 20});
+    KORVANE_REQUIRE_VOLUME(vol);
     test::EngineHarness h;
     h.volumes.volumes = {{"Disk", vol.path()}};
     h.set(SettingKey::NumberOfWrites, 2);

@@ -22,7 +22,6 @@ class LeftoverFillsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KORVANE_REQUIRE_ROOT();
-        KORVANE_PRIVATE_MOUNTS();
         vol = std::make_unique<test::ScopedTmpfs>(dir.path(), 16 << 20);
         ASSERT_TRUE(vol->mounted()) << vol->error();
         ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "journal/JournalFacts.h"
-#include "support/Ext4Image.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -92,21 +92,24 @@ TEST(JournalFacts, SuperblockGivesBlockSizeJournalSizeAndFeatures) {
 TEST(JournalFacts, MountedExt4HasItsJournalFoundWithAndWithoutTheSuperblock) {
     KORVANE_REQUIRE_ROOT();
     struct Case {
-        long long imageBytes;
-        const char* options;
+        const char* name;
+        test::VolumeSpec spec;
         std::int64_t journalBlocks;
         std::int64_t blockSize;
     };
     const Case cases[] = {
-        {32LL << 20, "-b 1024 -J size=4", 4096, 1024},
-        {160LL << 20, "-b 4096 -J size=64", 16384, 4096},
+        {"1 KiB blocks", {.bytes = 32LL << 20, .blockSize = 1024, .journalBytes = 4LL << 20}, 4096, 1024},
+        {"4 KiB blocks", {.bytes = 160LL << 20, .blockSize = 4096, .journalBytes = 64LL << 20}, 16384, 4096},
         // dumpe2fs: 2064 "Total journal blocks", 16 of them the fast-commit area.
-        {64LL << 20, "-b 4096 -J size=8 -O fast_commit", 2064, 4096},
+        {"fast commit",
+         {.bytes = 64LL << 20, .blockSize = 4096, .journalBytes = 8LL << 20, .mkfsOptions = {"-O", "fast_commit"}},
+         2064,
+         4096},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        test::ScopedExt4Image vol(dir.path(), c.imageBytes, c.options);
-        ASSERT_TRUE(vol.mounted()) << c.options;
+        test::TestVolume vol(dir.path(), c.spec);
+        KORVANE_REQUIRE_VOLUME(vol);
         const std::string inside = vol.path() + "/lost+found";
 
         const auto exact = journalOf(inside);
@@ -115,7 +118,7 @@ TEST(JournalFacts, MountedExt4HasItsJournalFoundWithAndWithoutTheSuperblock) {
         EXPECT_EQ(exact.value().fsType, "ext4");
         EXPECT_EQ(exact.value().mountPoint, vol.path());
         EXPECT_EQ(exact.value().sizeFrom, JournalSize::Superblock);
-        EXPECT_EQ(exact.value().blocks, c.journalBlocks) << c.options;
+        EXPECT_EQ(exact.value().blocks, c.journalBlocks) << c.name;
         EXPECT_EQ(exact.value().blockSize, c.blockSize);
 
         // As an ordinary user: no device to read, only jbd2's statistics.
@@ -125,8 +128,8 @@ TEST(JournalFacts, MountedExt4HasItsJournalFoundWithAndWithoutTheSuperblock) {
         ASSERT_TRUE(bound);
         EXPECT_TRUE(bound.value().jbd2);
         EXPECT_EQ(bound.value().sizeFrom, JournalSize::TransactionLimit);
-        EXPECT_GE(bound.value().blocks, c.journalBlocks) << c.options;
-        EXPECT_LE(bound.value().blocks, c.journalBlocks * 4 / 3 + 3) << c.options;
+        EXPECT_GE(bound.value().blocks, c.journalBlocks) << c.name;
+        EXPECT_LE(bound.value().blocks, c.journalBlocks * 4 / 3 + 3) << c.name;
         EXPECT_EQ(bound.value().blockSize, c.blockSize);
     }
 }
@@ -134,8 +137,8 @@ TEST(JournalFacts, MountedExt4HasItsJournalFoundWithAndWithoutTheSuperblock) {
 TEST(JournalFacts, FileSystemsWithoutAJbd2JournalSayNone) {
     KORVANE_REQUIRE_ROOT();
     TempDir dir;
-    test::ScopedExt4Image noJournal(dir.path(), 16LL << 20, "-O ^has_journal");
-    ASSERT_TRUE(noJournal.mounted());
+    test::TestVolume noJournal(dir.path(), {.bytes = 16LL << 20, .journal = false});
+    KORVANE_REQUIRE_VOLUME(noJournal);
     test::ScopedTmpfs tmpfs(dir.path(), 1 << 20);
     ASSERT_TRUE(tmpfs.mounted());
     for (const std::string& path : {noJournal.path(), tmpfs.path()}) {

@@ -13,7 +13,7 @@
 
 #include "journal/JournalShredder.h"
 #include "support/EngineFakes.h"
-#include "support/Ext4Image.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -53,9 +53,10 @@ protected:
         h.engine.setJournalLookup([](const std::string& path) { return journalOf(path); });
     }
 
-    void mount(long long bytes, const std::string& options) {
-        vol = std::make_unique<test::ScopedExt4Image>(dir.path(), bytes, options);
-        ASSERT_TRUE(vol->mounted());
+    void mount(long long bytes, int blockSize, long long journalBytes) {
+        vol = std::make_unique<test::TestVolume>(
+            dir.path(), test::VolumeSpec{.bytes = bytes, .blockSize = blockSize, .journalBytes = journalBytes});
+        KORVANE_REQUIRE_VOLUME(*vol);
     }
 
     // A folder of three files named by the markers, committed to the journal.
@@ -78,12 +79,12 @@ protected:
 
     std::size_t markersInImage() const {
         std::size_t n = 0;
-        for (const std::string& m : kMarkers) n += vol->occurrences(m);
+        for (const std::size_t count : vol->occurrences(kMarkers)) n += count;
         return n;
     }
 
     TempDir dir;
-    std::unique_ptr<test::ScopedExt4Image> vol;
+    std::unique_ptr<test::TestVolume> vol;
     test::EngineHarness h;
 };
 
@@ -100,7 +101,8 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
         {"costlier than its budget", std::chrono::nanoseconds(0), false, false},
     };
     for (const Case& c : cases) {
-        mount(32LL << 20, "-b 1024 -J size=4");
+        mount(32LL << 20, 1024, 4LL << 20);
+        if (IsSkipped() || HasFatalFailure()) return;
         h.engine.setJournalBudget(c.budget);
         const std::string folder = makeMarkedFolder();
         const std::size_t linesBefore = h.logLines.lines().size();
@@ -133,13 +135,14 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
             // The fault this guards against: names the item run shredded, alive in the journal.
             EXPECT_GT(markersInImage(), 0u) << c.name;
         }
-        EXPECT_TRUE(vol->checksClean()) << c.name;
+        EXPECT_EQ(vol->check(), "") << c.name;
         vol.reset();
     }
 }
 
 TEST_F(JournalShredTest, AFreeSpaceRunOverwritesALargeJournalAfterItsFill) {
-    mount(160LL << 20, "-b 4096 -J size=64");
+    mount(160LL << 20, 4096, 64LL << 20);
+    if (IsSkipped() || HasFatalFailure()) return;
     h.volumes.volumes = {{"Journaled", vol->path()}};
     h.engine.setJournalBudget(std::chrono::nanoseconds(0));  // the item run leaves the names
     shred({makeMarkedFolder()});
@@ -167,11 +170,12 @@ TEST_F(JournalShredTest, AFreeSpaceRunOverwritesALargeJournalAfterItsFill) {
 
     ASSERT_TRUE(vol->unmount());
     EXPECT_EQ(markersInImage(), 0u);
-    EXPECT_TRUE(vol->checksClean());
+    EXPECT_EQ(vol->check(), "");
 }
 
 TEST_F(JournalShredTest, ACancelDuringTheJournalStopsItAndSaysNamesMayRemain) {
-    mount(32LL << 20, "-b 1024 -J size=4");
+    mount(32LL << 20, 1024, 4LL << 20);
+    if (IsSkipped() || HasFatalFailure()) return;
     h.volumes.volumes = {{"Journaled", vol->path()}};
     bool cancelled = false;
     h.display.onFields = [&](const DisplayFields&) {
@@ -191,7 +195,7 @@ TEST_F(JournalShredTest, ACancelDuringTheJournalStopsItAndSaysNamesMayRemain) {
     EXPECT_FALSE(h.engine.freeSpaceCancelRequested()) << "the request does not outlive the journal";
     EXPECT_EQ(namesIn(vol->path()), (std::set<std::string>{".", "..", "lost+found"}));
     ASSERT_TRUE(vol->unmount());
-    EXPECT_TRUE(vol->checksClean());
+    EXPECT_EQ(vol->check(), "");
 }
 
 }  // namespace

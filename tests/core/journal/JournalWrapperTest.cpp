@@ -10,7 +10,7 @@
 
 #include "journal/JournalFacts.h"
 #include "journal/JournalWrapper.h"
-#include "support/Ext4Image.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -33,8 +33,9 @@ class JournalWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KORVANE_REQUIRE_ROOT();
-        vol = std::make_unique<test::ScopedExt4Image>(dir.path(), 16LL << 20, "-b 1024 -J size=1");
-        ASSERT_TRUE(vol->mounted());
+        vol = std::make_unique<test::TestVolume>(
+            dir.path(), test::VolumeSpec{.bytes = 16LL << 20, .blockSize = 1024, .journalBytes = 1LL << 20});
+        KORVANE_REQUIRE_VOLUME(*vol);
         const auto f = journalOf(vol->path());
         ASSERT_TRUE(f && f.value().jbd2);
         facts = f.value();
@@ -49,7 +50,7 @@ protected:
     }
 
     TempDir dir;
-    std::unique_ptr<test::ScopedExt4Image> vol;
+    std::unique_ptr<test::TestVolume> vol;
     JournalFacts facts;
     std::set<std::string> before;
 };
@@ -67,7 +68,7 @@ TEST_F(JournalWrapperTest, CommitsAWholeJournalAndLeavesNothingBehind) {
     EXPECT_EQ(reported.back(), facts.blocks);
     EXPECT_EQ(namesIn(vol->path()), before);
     ASSERT_TRUE(vol->unmount());
-    EXPECT_TRUE(vol->checksClean());
+    EXPECT_EQ(vol->check(), "");
 }
 
 TEST_F(JournalWrapperTest, StopsWithoutTheWholeJournalAndCleansUp) {

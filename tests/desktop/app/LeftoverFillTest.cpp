@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "ProgramSession.h"
-#include "support/ScopedExt4Volume.h"
+#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -19,10 +19,9 @@ namespace {
 
 TEST(KorvaneXStartUp, GivesBackTheSpaceOfAFillThatWasKilled) {
     KORVANE_REQUIRE_ROOT();
-    KORVANE_PRIVATE_MOUNTS();
     korvane::test::TempDir dir;
-    korvane::test::ScopedExt4Volume volume(dir.path(), 24 << 20);
-    if (!volume.mounted()) GTEST_SKIP() << "no loop-mounted ext4 here";
+    korvane::test::TestVolume volume(dir.path(), {.bytes = 24 << 20});
+    KORVANE_REQUIRE_VOLUME(volume);
     const std::string folder = volume.path() + "/Korvane X FreeSpace";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     korvane::test::makeFileOfSize(folder + "/FreeSpace.0", 2 << 20, 0);

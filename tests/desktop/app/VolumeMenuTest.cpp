@@ -41,18 +41,6 @@ bool run(const QString& program, const QStringList& arguments, std::string* erro
     return ok;
 }
 
-// This process's own mount namespace, in which mounts propagate nowhere. Once per process.
-bool privateMounts(std::string& why) {
-    static const std::string failure = [] {
-        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("making / private: ") + std::strerror(errno);
-        return std::string();
-    }();
-    why = failure;
-    return failure.empty();
-}
-
 const char* const kTools[] = {"mkfs.ext4", "mount", "umount", "truncate"};
 
 class VolumeMenu : public AppFixture {
@@ -62,8 +50,6 @@ protected:
         for (const char* tool : kTools)
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
-        std::string why;
-        if (!privateMounts(why)) GTEST_SKIP() << why;
         AppFixture::SetUp();
     }
     void TearDown() override {
