@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libburn-dev libburn4
   coreutils util-linux mount e2fsprogs btrfs-progs
+  xfsprogs dosfstools exfatprogs dmsetup fuse3 fusefat exfat-fuse
   dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream
   python3-gi python3-nautilus

@@ -29,6 +29,8 @@ const std::set<std::string> kLeftWritable = {
     "fusectl", "autofs",    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs", "nfsd",
 };
 
+constexpr const char* kIsolatedVariable = "KORVANE_TESTS_ISOLATED";
+
 // mountinfo writes blanks and a few other bytes as octal escapes (\040).
 std::string unescape(const std::string& s) {
     std::string out;
@@ -111,6 +113,9 @@ std::string privateNamespace() {
 
 std::string isolateTestProcess() {
     if (::geteuid() != 0) return {};
+    // A program started inside the isolation (GoogleTest's death tests run the test program
+    // again) is isolated already: a second round would make its parent's folder read-only.
+    if (const char* inside = std::getenv(kIsolatedVariable); inside && *inside) return {};
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = tmp && *tmp ? tmp : "/tmp";
     std::string tmpl = base + "/korvane-tests-XXXXXX";
@@ -124,11 +129,16 @@ std::string isolateTestProcess() {
     std::atexit(removeScratch);
 
     if (std::string why = privateNamespace(); !why.empty()) return why;
-    // A mount of its own, so it stays writable when the volume it lies on is made read-only.
-    if (::mount(tmpl.c_str(), tmpl.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        return "bind " + tmpl + ": " + std::strerror(errno);
+    // Mounts of their own, so they stay writable when the volume they lie on is made
+    // read-only: the temporary folders, where the tests keep their folders (GoogleTest writes
+    // its own files to /tmp whatever $TMPDIR says). Never offered as volumes: a part of a
+    // volume mounted elsewhere is not one.
+    std::set<std::string> writable{base, "/tmp"};
+    for (const std::string& folder : writable)
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "bind " + folder + ": " + std::strerror(errno);
     for (const Mount& m : mounts()) {
-        if (m.readOnly || m.point == tmpl || kLeftWritable.count(m.type)) continue;
+        if (m.readOnly || writable.count(m.point) || kLeftWritable.count(m.type)) continue;
         if (::mount(nullptr, m.point.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | keptFlags(m.point),
                     nullptr) != 0) {
             // One hidden under a later mount cannot be named; what hides it is made read-only.
@@ -138,7 +148,10 @@ std::string isolateTestProcess() {
     }
     const std::string runtime = tmpl + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
+    ::setenv(kIsolatedVariable, tmpl.c_str(), 1);
     ::setenv("TMPDIR", tmpl.c_str(), 1);
+    // GoogleTest's own temporary files (captured output) go where this says, else to /tmp.
+    ::setenv("TEST_TMPDIR", tmpl.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     return {};
 }

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+#include "support/TestVolume.h"
+
 namespace korvane {
 namespace {
 
@@ -34,12 +40,22 @@ TEST(VolumeLists, UnknownPathRebuildsOnceThenFallsBackToItsLastComponent) {
     EXPECT_EQ(rebuilds, 2);
 }
 
-TEST(VolumeLists, RealMachineOffersTheRootVolumeToRoot) {
-    if (::geteuid() != 0) GTEST_SKIP() << "an ordinary user may not write /";
+// On the real mount table: a volume root may write is offered with its root as the place of
+// the fill; the machine's own volumes, read-only to the tests, are not offered at all.
+TEST(VolumeLists, RealMountTableOffersWritableVolumesOnly) {
+    KORVANE_REQUIRE_ROOT();
+    test::TempDir dir;
+    test::TestVolume volume(dir.path(), {.bytes = 16 << 20, .name = "offered"});
+    KORVANE_REQUIRE_VOLUME(volume);
     const auto offered = offeredVolumes(SystemWorkspace{});
-    ASSERT_FALSE(offered.empty());
-    EXPECT_EQ(offered.front().volume.mountPoint, "/");
-    EXPECT_EQ(offered.front().freespacePath, "/");
+    const auto find = [&](const std::string& mountPoint) {
+        return std::find_if(offered.begin(), offered.end(),
+                            [&](const OfferedVolume& v) { return v.volume.mountPoint == mountPoint; });
+    };
+    ASSERT_NE(find(volume.path()), offered.end());
+    EXPECT_EQ(find(volume.path())->freespacePath, volume.path());
+    EXPECT_EQ(find(volume.path())->title, "offered");
+    EXPECT_EQ(find("/"), offered.end());
 }
 
 }  // namespace
