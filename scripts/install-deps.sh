@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  clang-14 libclang-rt-14-dev clang-tidy-14
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libburn-dev libburn4

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane X and runs every test: the full build (core, desktop, command line) with its
 # tests, the Debian package packed from that build and checked, then the core tests again under
-# AddressSanitizer with UBSan and under ThreadSanitizer.
+# AddressSanitizer with UBSan, and the core and the command line built with Clang under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -30,10 +31,13 @@ cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L core -j"$jobs"
 
-echo "== core tests under ThreadSanitizer"
-cmake -S . -B build/tsan -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=thread "${core_only[@]}" >/dev/null
-cmake --build build/tsan -j"$jobs"
-# GCC 12's ThreadSanitizer cannot map its shadow memory under the newer kernels' wider address
-# randomisation; running without randomisation is the documented way round.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setarch "$(uname -m)" -R \
-  ctest --test-dir build/tsan -L core -j"$jobs"
+echo "== under ThreadSanitizer, built with Clang: the core, and the command line with its own threads"
+# Clang as the second compiler: this build is also the one that keeps the code clean under it.
+cmake -S . -B build/tsan-clang -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=thread \
+  -DKORVANE_BUILD_DESKTOP=OFF -DKORVANE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/tsan-clang -j"$jobs"
+# The sanitizer's runtime cannot map its shadow memory under the newer kernels' wider address
+# randomisation; running without randomisation is the documented way round. The suppressions
+# name the libraries built without the sanitizer, each with its reason.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+  setarch "$(uname -m)" -R ctest --test-dir build/tsan-clang -L 'core|cli' -j"$jobs"

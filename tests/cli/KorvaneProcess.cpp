@@ -28,7 +28,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 KorvaneHome::KorvaneHome() = default;
 
 std::vector<std::string> KorvaneHome::environment() const {
-    return {
+    std::vector<std::string> env{
         "HOME=" + path(),
         "XDG_CONFIG_HOME=" + path() + "/config",
         "XDG_STATE_HOME=" + path() + "/state",
@@ -37,6 +37,10 @@ std::vector<std::string> KorvaneHome::environment() const {
         "LANG=C.UTF-8",
         "TERM=dumb",
     };
+    // A sanitizer build of korvane reports, and suppresses, as the test run says.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    return env;
 }
 
 std::string KorvaneHome::settingsFile() const { return path() + "/config/Korvane/Korvane X.ini"; }
