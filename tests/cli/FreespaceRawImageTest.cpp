@@ -36,6 +36,21 @@ void leaveDeletedMarkers(const std::string& volume, int files, long long bytesEa
     ::sync();
 }
 
+// A sanitizer build reads its suppressions file, which lies in the sources: for a user who
+// cannot enter them, a copy in folder.
+std::string reachableFrom(const std::string& variable, const std::string& folder) {
+    const std::string key = "suppressions=";
+    const auto at = variable.find(key);
+    if (at == std::string::npos) return variable;
+    const auto end = variable.find(':', at);
+    const std::string file = variable.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size());
+    const std::string copy = folder + "/" + std::filesystem::path(file).filename().string();
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    ::chmod(copy.c_str(), 0644);
+    return variable.substr(0, at + key.size()) + copy + (end == std::string::npos ? "" : variable.substr(end));
+}
+
 std::size_t markersIn(const TestVolume& volume) { return volume.occurrences(kMarker); }
 
 class FreespaceRawImage : public ::testing::Test {
@@ -74,7 +89,8 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
     ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
     std::string command = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
                           " --clear-groups env -i";
-    for (const std::string& variable : home.environment()) command += " '" + variable + "'";
+    for (const std::string& variable : home.environment())
+        command += " '" + reachableFrom(variable, work.path()) + "'";
     command += " '" + program + "' freespace --yes '" + volume->path() + "' 2>&1 </dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
