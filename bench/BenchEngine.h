@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EnginePorts.h"
-#include "engine/FileAccess.h"
+#include "run/EnginePorts.h"
+#include "run/ShreddingEngine.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -64,7 +64,7 @@ struct BenchEngine {
     DefaultAnswers alerts;
     OfferedVolume volumes;
     NoWorkspace workspace;
-    FileAccess engine{
+    ShreddingEngine engine{
         EngineDependencies{prefs, random, mainThread, display, alerts, notifications, volumes, workspace}};
 
     void set(SettingKey key, std::int64_t value) {

@@ -9,8 +9,8 @@
 
 #include "BenchEngine.h"
 #include "BenchTmpfs.h"
-#include "engine/PatternBuffer.h"
-#include "freespace/FreeSpaceShredder.h"
+#include "shred/PatternBuffer.h"
+#include "volumes/FreeBytes.h"
 
 namespace korvane::bench {
 namespace {

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "BenchTmpfs.h"
-#include "journal/JournalFacts.h"
-#include "journal/JournalWrapper.h"
+#include "volumes/JournalFacts.h"
+#include "shred/journal/JournalWrapper.h"
 
 namespace korvane::bench {
 namespace {

@@ -33,9 +33,9 @@
 #include "FolderBench.h"
 #include "JournalBench.h"
 #include "SyscallBench.h"
-#include "engine/ForkWriter.h"
-#include "engine/PatternBuffer.h"
-#include "engine/RunState.h"
+#include "shred/ForkWriter.h"
+#include "shred/PatternBuffer.h"
+#include "shred/RunState.h"
 #include "platform/UniqueFd.h"
 
 namespace korvane::bench {

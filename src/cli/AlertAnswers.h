@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/EnginePorts.h"
+#include "run/EnginePorts.h"
 
 namespace korvane::cli {
 

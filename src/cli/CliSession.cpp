@@ -3,8 +3,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "freespace/Sandbox.h"
-#include "freespace/SolidStateDisk.h"
+#include "platform/Sandbox.h"
+#include "volumes/SolidStateDisk.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 
@@ -24,7 +24,7 @@ CliSession::CliSession(SessionOptions options)
       volumes_(systemVolumeLister()),
       engine_(EngineDependencies{settings_.preferences(), random_, mainThread_, progress_, alerts_,
                                  notifications_, volumes_.directory(), workspace_}),
-      logger_(LoggerDependencies{settings_.preferences(), notifications_, mainThread_, logView_,
+      logger_(ActivityLogDependencies{settings_.preferences(), notifications_, mainThread_, logView_,
                                  systemLogClock(), logFilePathForCurrentUser().value_or(""),
                                  // The previous log is destroyed as the windows destroy it: like a
                                  // shredded file, with the current passes and no progress.

@@ -10,9 +10,9 @@
 #include "cli/TerminalAlertPresenter.h"
 #include "cli/TerminalOutput.h"
 #include "cli/TerminalProgress.h"
-#include "engine/FileAccess.h"
-#include "freespace/SystemWorkspace.h"
-#include "log/DovrelLogger.h"
+#include "run/ShreddingEngine.h"
+#include "volumes/SystemWorkspace.h"
+#include "log/ActivityLog.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
@@ -47,12 +47,12 @@ public:
     TerminalOutput& err() { return err_; }
     Preferences& preferences() { return settings_.preferences(); }
 
-    FileAccess& engine() { return engine_; }
+    ShreddingEngine& engine() { return engine_; }
     NotificationCenter& notifications() { return notifications_; }
     TerminalProgress& progress() { return progress_; }
     TerminalAlertPresenter& alerts() { return alerts_; }
     CliVolumeDirectory& volumes() { return volumes_; }
-    DovrelLogger& logger() { return logger_; }
+    ActivityLog& logger() { return logger_; }
 
 private:
     TerminalOutput err_;
@@ -64,9 +64,9 @@ private:
     TerminalAlertPresenter alerts_;
     CliVolumeDirectory volumes_;
     SystemWorkspace workspace_;
-    FileAccess engine_;
+    ShreddingEngine engine_;
     NoLogView logView_;
-    DovrelLogger logger_;
+    ActivityLog logger_;
 };
 
 }  // namespace korvane::cli

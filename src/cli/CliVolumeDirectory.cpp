@@ -1,6 +1,6 @@
 #include "cli/CliVolumeDirectory.h"
 
-#include "freespace/BackupExclusion.h"
+#include "volumes/BackupExclusion.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "freespace/OfferedVolumes.h"
+#include "volumes/OfferedVolumes.h"
 
 namespace korvane::cli {
 

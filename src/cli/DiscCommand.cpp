@@ -17,7 +17,7 @@
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
 #include "disc/LibburnRecorder.h"
-#include "disc/ShredCDRW.h"
+#include "disc/DiscShredFlow.h"
 #include "platform/ProcessRandom.h"
 #include "platform/QueuedMainThread.h"
 
@@ -153,7 +153,7 @@ private:
     std::atomic<bool> working_{false};
 };
 
-int exitStatus(const TerminalDiscView& view, const ShredCDRW::Record& run, TerminalOutput& err) {
+int exitStatus(const TerminalDiscView& view, const DiscShredFlow::Record& run, TerminalOutput& err) {
     if (view.listedStatus >= 0) return view.listedStatus;
     switch (view.ended.value_or(DiscFlowEnd::NotStarted)) {
         case DiscFlowEnd::Cancelled:
@@ -192,7 +192,7 @@ int runDiscFlow(const CommandLine& line, DiscRecorder& recorder, const Preferenc
     ProcessRandom random;
     QueuedMainThread mainThread;
     TerminalDiscView view(line, err);
-    ShredCDRW flow(recorder, view, mainThread, prefs, random);
+    DiscShredFlow flow(recorder, view, mainThread, prefs, random);
     if (interrupts) {
         interrupts->setHandler([&](int signal, int count) {
             // Before the drive is at work nothing has been touched: end at once, as a second

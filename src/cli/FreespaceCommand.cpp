@@ -15,11 +15,11 @@
 #include "cli/ItemRun.h"
 #include "cli/ProgressText.h"
 #include "cli/RunSettings.h"
-#include "freespace/FreeSpaceShredder.h"
-#include "freespace/FreespacePath.h"
-#include "freespace/MountTable.h"
-#include "freespace/SystemRoots.h"
-#include "freespace/VolumeName.h"
+#include "volumes/FreeBytes.h"
+#include "volumes/FreespacePath.h"
+#include "volumes/MountTable.h"
+#include "volumes/SystemRoots.h"
+#include "volumes/VolumeName.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {

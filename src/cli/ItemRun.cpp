@@ -10,7 +10,7 @@
 #include "cli/ProgressText.h"
 #include "cli/RunOutcome.h"
 #include "cli/ShellQuote.h"
-#include "engine/ItemDriver.h"
+#include "run/RunDriver.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cli/ProgressText.h"
-#include "engine/PatternBuffer.h"
+#include "shred/PatternBuffer.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 

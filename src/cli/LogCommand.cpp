@@ -10,7 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
-#include "log/DovrelLogger.h"
+#include "log/ActivityLog.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 #include "platform/MainThread.h"
@@ -38,7 +38,7 @@ int runLog(const CommandLine&) {
     CapturedLogView view;
     const std::string path = logFilePathForCurrentUser().value_or("");
     // Showing the log never destroys one: no shredder is needed.
-    DovrelLogger logger(LoggerDependencies{settings.preferences(), notifications, mainThread, view,
+    ActivityLog logger(ActivityLogDependencies{settings.preferences(), notifications, mainThread, view,
                                            systemLogClock(), path, [](const std::string&) {}});
     logger.showLog();
 

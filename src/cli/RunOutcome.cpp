@@ -1,7 +1,7 @@
 #include "cli/RunOutcome.h"
 
 #include "cli/ShellQuote.h"
-#include "freespace/FreeSpaceShredder.h"
+#include "shred/freespace/FreeSpaceFill.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {

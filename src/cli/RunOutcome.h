@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RunReport.h"
+#include "shred/RunReport.h"
 
 namespace korvane::cli {
 

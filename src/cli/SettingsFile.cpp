@@ -1,6 +1,6 @@
 #include "cli/SettingsFile.h"
 
-#include "desktop/settings/SettingsLocation.h"
+#include "settings-store/SettingsLocation.h"
 
 namespace korvane::cli {
 

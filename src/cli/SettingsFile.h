@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Result.h"
 #include "settings/Preferences.h"

@@ -17,7 +17,7 @@
 #include "cli/ItemSizes.h"
 #include "cli/RunSettings.h"
 #include "cli/ShellQuote.h"
-#include "freespace/CopyOnWrite.h"
+#include "volumes/CopyOnWrite.h"
 #include "platform/Paths.h"
 
 namespace korvane::cli {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/TerminalOutput.h"
-#include "engine/EnginePorts.h"
+#include "run/EnginePorts.h"
 
 namespace korvane::cli {
 

@@ -10,7 +10,7 @@
 
 #include "cli/ProgressText.h"
 #include "cli/TerminalOutput.h"
-#include "engine/EnginePorts.h"
+#include "run/EnginePorts.h"
 
 namespace korvane::cli {
 

@@ -11,8 +11,8 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalOutput.h"
-#include "freespace/FreeSpaceShredder.h"
-#include "freespace/SolidStateDisk.h"
+#include "volumes/FreeBytes.h"
+#include "volumes/SolidStateDisk.h"
 
 namespace korvane::cli {
 namespace {

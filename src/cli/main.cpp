@@ -13,8 +13,8 @@
 #include "cli/HelpText.h"
 #include "cli/InterruptWatcher.h"
 #include "cli/TerminalOutput.h"
-#include "freespace/LeftoverFills.h"
-#include "freespace/OfferedVolumes.h"
+#include "volumes/LeftoverFills.h"
+#include "volumes/OfferedVolumes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "support/ParamNames.h"
 #include "KorvaneProcess.h"
-#include "log/DovrelLogger.h"
+#include "log/ActivityLog.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TestVolume.h"
 

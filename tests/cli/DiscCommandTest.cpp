@@ -14,7 +14,7 @@
 #include "cli/DiscRun.h"
 #include "core/disc/DiscTestSupport.h"
 #include "core/disc/FakeDisc.h"
-#include "disc/TestTrackProducer.h"
+#include "disc/PatternTrackProducer.h"
 #include "platform/DefaultsStore.h"
 #include "settings/Preferences.h"
 #include "support/ScopedLoopDevice.h"
@@ -34,7 +34,7 @@ Bytes producedFor(std::uint32_t seed, std::int64_t pattern) {
     Preferences prefs(store);
     ProcessRandom random;
     random.seed(seed);
-    TestTrackProducer producer(kDevice / 2048, VerificationType::None, prefs, random);
+    PatternTrackProducer producer(kDevice / 2048, VerificationType::None, prefs, random);
     Bytes data(kDevice);
     for (std::size_t at = 0; at < data.size(); at += 2048) producer.produceData(data.data() + at, 2048);
     return data;
@@ -79,8 +79,8 @@ TEST_F(DiscCommand, RandomDataIsTheProducersFromTheTimeSeed) {
     // The generator was seeded with the second of the track's making, somewhere in the run.
     const Bytes bytes = loop.contents();
     bool matched = false;
-    for (std::uint32_t seed = TestTrackProducer::seedForTime(before);
-         seed <= TestTrackProducer::seedForTime(after) && !matched; ++seed)
+    for (std::uint32_t seed = PatternTrackProducer::seedForTime(before);
+         seed <= PatternTrackProducer::seedForTime(after) && !matched; ++seed)
         matched = bytes == producedFor(seed, 2);
     EXPECT_TRUE(matched);
 }

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "KorvaneProcess.h"
-#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 #include "settings/Preferences.h"
 
 namespace korvane::test {

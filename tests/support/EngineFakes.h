@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileAccess.h"
+#include "run/ShreddingEngine.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -176,7 +176,7 @@ struct EngineHarness {
     FakeVolumeDirectory volumes;
     FakeWorkspace workspace;
     LogLines logLines{notifications};
-    FileAccess engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
+    ShreddingEngine engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
                                          workspace}};
 
     EngineHarness() {

@@ -1,6 +1,6 @@
 #include "support/ScopedTmpfs.h"
 
-#include "freespace/FreeSpaceShredder.h"
+#include "volumes/FreeBytes.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

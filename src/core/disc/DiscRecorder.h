@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "disc/DiscMedia.h"
-#include "disc/TestTrack.h"
+#include "disc/PatternTrack.h"
 #include "platform/Result.h"
 
 namespace korvane {
@@ -36,7 +36,7 @@ public:
     // carries the recorder's own words.
     virtual Status erase(const StepProgressFn& progress) = 0;
     // Writes the track; never asks for more than the medium's free space.
-    virtual Status burn(TestTrack& track, const StepProgressFn& progress) = 0;
+    virtual Status burn(PatternTrack& track, const StepProgressFn& progress) = 0;
     // Lets the drive go, ejecting the disc and opening the tray when asked.
     enum class Eject { No, Yes };
     virtual void release(Eject eject) = 0;

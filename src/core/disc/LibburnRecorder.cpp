@@ -103,7 +103,7 @@ MediaFacts mediaOf(burn_drive* d) {
 // reaching a producer that is gone.
 struct TrackSource {
     std::mutex mutex;
-    TestTrackProducer* producer;
+    PatternTrackProducer* producer;
     off_t size;
     off_t left;
 };
@@ -261,8 +261,8 @@ Status LibburnRecorder::erase(const StepProgressFn& progress) {
         Preferences prefs(zeros);
         ProcessRandom unused;
         const std::uint64_t blocks = facts.freeBlocks();
-        auto track = TestTrack::make(
-            std::make_unique<TestTrackProducer>(blocks, VerificationType::None, prefs, unused), facts.kind());
+        auto track = PatternTrack::make(
+            std::make_unique<PatternTrackProducer>(blocks, VerificationType::None, prefs, unused), facts.kind());
         if (!track || blocks == 0) return Error{0, "The disc offers no space to overwrite."};
         return writeTrack(*track, progress, options_.eraseLimit);
     }
@@ -274,12 +274,12 @@ Status LibburnRecorder::erase(const StepProgressFn& progress) {
     return erased;
 }
 
-Status LibburnRecorder::burn(TestTrack& track, const StepProgressFn& progress) {
+Status LibburnRecorder::burn(PatternTrack& track, const StepProgressFn& progress) {
     if (!drive_) return Error{0, "No drive is held."};
     return writeTrack(track, progress, options_.burnLimit);
 }
 
-Status LibburnRecorder::writeTrack(TestTrack& track, const StepProgressFn& progress,
+Status LibburnRecorder::writeTrack(PatternTrack& track, const StepProgressFn& progress,
                                    std::chrono::seconds limit) {
     const TrackProperties& props = track.properties();
     burn_write_opts* opts = burn_write_opts_new(drive_);

@@ -40,11 +40,11 @@ public:
     AccessResult acquire(const std::string& address) override;
     MediaFacts media() override;
     Status erase(const StepProgressFn& progress) override;
-    Status burn(TestTrack& track, const StepProgressFn& progress) override;
+    Status burn(PatternTrack& track, const StepProgressFn& progress) override;
     void release(Eject eject) override;
 
 private:
-    Status writeTrack(TestTrack& track, const StepProgressFn& progress, std::chrono::seconds limit);
+    Status writeTrack(PatternTrack& track, const StepProgressFn& progress, std::chrono::seconds limit);
     Status waitUntilIdle(std::chrono::seconds limit, const StepProgressFn& progress, const std::string& what);
 
     LibburnOptions options_;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "freespace/OfferedVolumes.h"
-#include "freespace/SystemWorkspace.h"
+#include "volumes/OfferedVolumes.h"
+#include "volumes/SystemWorkspace.h"
 #include "schedule/ScheduleRecord.h"
 
 namespace korvane {

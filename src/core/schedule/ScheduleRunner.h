@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileAccess.h"
+#include "run/ShreddingEngine.h"
 #include "schedule/NextRunTime.h"
 #include "schedule/ScheduleRecord.h"
 
@@ -24,7 +24,7 @@ struct ScheduledRunOutcome {
 
 class ScheduleRunner {
 public:
-    ScheduleRunner(FileAccess& engine, Schedule& schedule, WallClock clock = systemWallClock())
+    ScheduleRunner(ShreddingEngine& engine, Schedule& schedule, WallClock clock = systemWallClock())
         : engine_(engine), schedule_(schedule), clock_(std::move(clock)) {}
     ScheduleRunner(const ScheduleRunner&) = delete;
     ScheduleRunner& operator=(const ScheduleRunner&) = delete;
@@ -37,7 +37,7 @@ public:
     bool running() const { return mShreddingInProgress.load(); }
 
 private:
-    FileAccess& engine_;
+    ShreddingEngine& engine_;
     Schedule& schedule_;
     WallClock clock_;
     std::atomic<bool> mShreddingInProgress{false};

@@ -12,10 +12,10 @@
 
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/TerminationSignals.h"
-#include "desktop/settings/SettingsLocation.h"
-#include "freespace/LeftoverFills.h"
-#include "freespace/Sandbox.h"
-#include "freespace/SolidStateDisk.h"
+#include "settings-store/SettingsLocation.h"
+#include "volumes/LeftoverFills.h"
+#include "platform/Sandbox.h"
+#include "volumes/SolidStateDisk.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 
@@ -61,7 +61,7 @@ Application::Application(ApplicationOptions options)
       engine_(EngineDependencies{preferences_, random_, mainThread_, progress_, alerts_, notifications_,
                                  volumes_, workspace_}),
       logWindow_(std::make_unique<LogWindow>()),
-      logger_(LoggerDependencies{preferences_, notifications_, mainThread_, *logWindow_, systemLogClock(),
+      logger_(ActivityLogDependencies{preferences_, notifications_, mainThread_, *logWindow_, systemLogClock(),
                                  options_.logFilePath,
                                  // The previous log is destroyed like a shredded file, with the
                                  // current passes and no progress.
@@ -180,7 +180,7 @@ int Application::exec() {
             options_.hooks.console(
                 "Quitting while shredding is under way: the items in hand are left as they are");
             // An item in hand may be partly overwritten and renamed: its user must know which.
-            for (const FileAccess::ItemInHand& item : engine_.itemsInHand())
+            for (const ShreddingEngine::ItemInHand& item : engine_.itemsInHand())
                 options_.hooks.console(
                     (item.begun ? "In hand, may be partly shredded: " : "Not begun, left as it is: ") +
                     item.entry);

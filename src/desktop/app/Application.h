@@ -31,12 +31,12 @@
 #include "desktop/platform/QtMountWatcher.h"
 #include "desktop/schedule/ScheduleWrapper.h"
 #include "desktop/settings/PreferencesPanel.h"
-#include "desktop/settings/QSettingsDefaultsStore.h"
-#include "engine/FileAccess.h"
-#include "freespace/OfferedVolumes.h"
-#include "freespace/SystemRoots.h"
-#include "freespace/SystemWorkspace.h"
-#include "log/DovrelLogger.h"
+#include "settings-store/QSettingsDefaultsStore.h"
+#include "run/ShreddingEngine.h"
+#include "volumes/OfferedVolumes.h"
+#include "volumes/SystemRoots.h"
+#include "volumes/SystemWorkspace.h"
+#include "log/ActivityLog.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
@@ -79,13 +79,13 @@ public:
     int exec();
 
     Controller& controller() { return controller_; }
-    FileAccess& engine() { return engine_; }
+    ShreddingEngine& engine() { return engine_; }
     Preferences& preferences() { return preferences_; }
     DefaultsStore& defaults() { return *defaults_; }
     NotificationCenter& notifications() { return notifications_; }
     ProgressView& progress() { return progress_; }
     VolumeLists& volumes() { return volumes_; }
-    DovrelLogger& logger() { return logger_; }
+    ActivityLog& logger() { return logger_; }
     LogWindow& logWindow() { return *logWindow_; }
     PreferencesPanel& preferencesPanel() { return *preferencesPanel_; }
     ScheduleWrapper& scheduler() { return *scheduler_; }
@@ -110,9 +110,9 @@ private:
     QtAlertPresenter alerts_;
     VolumeLists volumes_;
     SystemWorkspace workspace_;
-    FileAccess engine_;
+    ShreddingEngine engine_;
     std::unique_ptr<LogWindow> logWindow_;  // the logger's view: made before it
-    DovrelLogger logger_;
+    ActivityLog logger_;
     Controller controller_;
     QtMountWatcher mountWatcher_;
     std::unique_ptr<PreferencesPanel> preferencesPanel_;

@@ -137,7 +137,7 @@ void Controller::clearList() {
 }
 
 void Controller::HandleThread(std::vector<std::string> list) {
-    FileAccess& engine = engine_;
+    ShreddingEngine& engine = engine_;
     std::function<PowerAssertionBuses()> buses = hooks_.powerBuses;
     ConsoleSink console = hooks_.console;
     engine_.startWorker([this, &engine, list = std::move(list), buses = std::move(buses), console]() mutable {
@@ -145,8 +145,8 @@ void Controller::HandleThread(std::vector<std::string> list) {
         RunReport report;
         {
             // A refused assertion does not stop the job; the refusal has gone to the console.
-            const auto assertion = KSPowerAssertion::initWithType(
-                KSPowerAssertion::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
+            const auto assertion = IdleSleepInhibitor::initWithType(
+                IdleSleepInhibitor::kPreventUserIdleSystemSleep, "Korvane Thread", nullptr,
                 buses ? buses() : PowerAssertionBuses::standard(), console);
             report = engine.shredDroppedFile(list);
         }

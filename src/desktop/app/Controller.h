@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "desktop/app/VolumeSurvey.h"
-#include "desktop/platform/KSPowerAssertion.h"
-#include "engine/FileAccess.h"
-#include "freespace/OfferedVolumes.h"
-#include "freespace/SystemConsole.h"
-#include "freespace/SystemWorkspace.h"
+#include "desktop/platform/IdleSleepInhibitor.h"
+#include "run/ShreddingEngine.h"
+#include "volumes/OfferedVolumes.h"
+#include "platform/SystemConsole.h"
+#include "volumes/SystemWorkspace.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 
@@ -65,7 +65,7 @@ struct ControllerHooks {
 };
 
 struct ControllerDependencies {
-    FileAccess& fileAccessInstance;
+    ShreddingEngine& fileAccessInstance;
     Preferences& preferencesInstance;
     DefaultsStore& defaults;  // where the window frame is kept
     NotificationCenter& notifications;
@@ -146,7 +146,7 @@ private:
     void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
     void showPublishedVolumes();
 
-    FileAccess& engine_;
+    ShreddingEngine& engine_;
     Preferences& preferences_;
     DefaultsStore& defaults_;
     NotificationCenter& notifications_;

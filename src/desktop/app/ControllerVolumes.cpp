@@ -9,7 +9,7 @@
 
 #include "desktop/app/Controller.h"
 #include "desktop/app/MainWindow.h"
-#include "freespace/BackupExclusion.h"
+#include "volumes/BackupExclusion.h"
 #include "platform/Paths.h"
 
 namespace korvane::desktop {

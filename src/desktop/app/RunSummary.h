@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "engine/RunReport.h"
+#include "shred/RunReport.h"
 
 namespace korvane::desktop {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "freespace/ProcessEnvironment.h"
-#include "freespace/SystemConsole.h"
+#include "platform/ProcessEnvironment.h"
+#include "platform/SystemConsole.h"
 
 class QLocalServer;
 class QLocalSocket;

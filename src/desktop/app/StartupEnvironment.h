@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "freespace/ProcessEnvironment.h"
+#include "platform/ProcessEnvironment.h"
 
 namespace korvane::desktop {
 

@@ -11,8 +11,8 @@
 #include "desktop/app/LaunchPaths.h"
 #include "desktop/app/SingleInstance.h"
 #include "desktop/app/StartupEnvironment.h"
-#include "desktop/settings/SettingsLocation.h"
-#include "freespace/SystemConsole.h"
+#include "settings-store/SettingsLocation.h"
+#include "platform/SystemConsole.h"
 
 int main(int argc, char* argv[]) {
     using namespace korvane::desktop;

@@ -27,7 +27,7 @@ void DiscShredder::shredDisc() {
             ownRecorder_ = std::move(libburn);
             recorder_ = ownRecorder_.get();
         }
-        flow_ = std::make_unique<ShredCDRW>(*recorder_, view_, mainThread_, prefs_, random_);
+        flow_ = std::make_unique<DiscShredFlow>(*recorder_, view_, mainThread_, prefs_, random_);
     }
     flow_->buttonShred();
 }

@@ -7,7 +7,7 @@
 
 #include "desktop/disc/QtDiscShredView.h"
 #include "disc/DiscRecorder.h"
-#include "disc/ShredCDRW.h"
+#include "disc/DiscShredFlow.h"
 
 class QWidget;
 
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<DiscRecorder> ownRecorder_;
     DiscRecorder* recorder_;
     QtDiscShredView view_;
-    std::unique_ptr<ShredCDRW> flow_;
+    std::unique_ptr<DiscShredFlow> flow_;
 };
 
 }  // namespace korvane::desktop

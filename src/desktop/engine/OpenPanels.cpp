@@ -100,7 +100,7 @@ public:
 
 }  // namespace
 
-OpenPanels::OpenPanels(FileAccess& engine, QWidget* window, PathChooser chooser)
+OpenPanels::OpenPanels(ShreddingEngine& engine, QWidget* window, PathChooser chooser)
     : engine_(engine), window_(window), chooser_(std::move(chooser)) {}
 
 std::unique_ptr<QFileDialog> OpenPanels::makePanel(OpenPanelKind kind, QWidget* window) {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileAccess.h"
+#include "run/ShreddingEngine.h"
 
 class QFileDialog;
 
@@ -45,7 +45,7 @@ class OpenPanels {
 public:
     // `window`: what the panels are modal to and centred on (may be null, or go away first).
     // `chooser`: answers the panels instead of showing them; empty shows the real panels.
-    explicit OpenPanels(FileAccess& engine, QWidget* window = nullptr, PathChooser chooser = {});
+    explicit OpenPanels(ShreddingEngine& engine, QWidget* window = nullptr, PathChooser chooser = {});
 
     // Each shows its panel modally and, unless it is cancelled, starts one run with the chosen
     // items. Main thread.
@@ -65,7 +65,7 @@ public:
 private:
     ChosenPaths choose(OpenPanelKind kind);
 
-    FileAccess& engine_;
+    ShreddingEngine& engine_;
     QPointer<QWidget> window_;
     PathChooser chooser_;
 };

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "desktop/engine/ProgressTexts.h"
-#include "engine/EnginePorts.h"
+#include "run/EnginePorts.h"
 
 class QCheckBox;
 class QLabel;

@@ -83,7 +83,7 @@ void LogWindow::showEvent(QShowEvent* event) {
     catchUp();
 }
 
-void LogWindow::showLog(DovrelLogger& logger) {
+void LogWindow::showLog(ActivityLog& logger) {
     logger.showLog();
     QWidget::show();
     raise();

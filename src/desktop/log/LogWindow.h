@@ -5,7 +5,7 @@
 //
 // Wiring (the composition root, on the main thread):
 //     LogWindow logWindow;                                   // made before the logger
-//     LoggerDependencies{..., .view = logWindow, ...}        // the logger's view
+//     ActivityLogDependencies{..., .view = logWindow, ...}        // the logger's view
 //     the "Show Log" action  ->  logWindow.showLog(logger);
 // The window must outlive the logger and the main thread's queue (the logger's view updates
 // are queued there): in practice both live for the whole process.
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "log/DovrelLogger.h"
+#include "log/ActivityLog.h"
 #include "log/LogView.h"
 
 class QPlainTextEdit;
@@ -40,7 +40,7 @@ public:
     // The show-log command: the logger chooses what to show (the open log, else the last log
     // file, else a word on the setting) and sends it at the event loop's next turn; the window
     // comes to the front as the active window now.
-    void showLog(DovrelLogger& logger);
+    void showLog(ActivityLog& logger);
 
     // The text as shown, line ends included; while hidden, as it will be shown when it opens.
     QString shownText() const;

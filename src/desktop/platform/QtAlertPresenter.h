@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/EnginePorts.h"
+#include "run/EnginePorts.h"
 
 class QMessageBox;
 class QWidget;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "freespace/MountWatcher.h"
+#include "volumes/MountWatcher.h"
 
 class QSocketNotifier;
 

@@ -17,8 +17,8 @@
 
 #include "desktop/schedule/SchedulePanel.h"
 #include "desktop/schedule/ScheduleTimer.h"
-#include "engine/FileAccess.h"
-#include "freespace/OfferedVolumes.h"
+#include "run/ShreddingEngine.h"
+#include "volumes/OfferedVolumes.h"
 #include "platform/MainThread.h"
 #include "schedule/NextRunTime.h"
 #include "schedule/RunVolumes.h"
@@ -29,7 +29,7 @@ namespace korvane::desktop {
 
 struct ScheduleDependencies {
     Schedule& schedule;
-    FileAccess& engine;
+    ShreddingEngine& engine;
     MainThread& mainThread;
     // The mounted volumes offered for free-space shredding, in the mount table's order.
     std::function<std::vector<OfferedVolume>()> volumes;

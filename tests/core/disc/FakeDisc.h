@@ -52,7 +52,7 @@ public:
         calls_.push_back(first ? "erase" : "erase again");
         return first ? firstErase : finalErase;
     }
-    Status burn(TestTrack& track, const StepProgressFn& progress) override {
+    Status burn(PatternTrack& track, const StepProgressFn& progress) override {
         note("burn " + std::to_string(track.lengthBlocks()) + "x" +
              std::to_string(track.properties().blockSize));
         track.producer().prepareTrack();

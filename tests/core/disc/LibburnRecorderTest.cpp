@@ -81,7 +81,7 @@ TEST(LibburnRecorder, PseudoDriveOverALoopDeviceIsOverwrittenWholeAndNeverOverru
 
     test::PatternSetting setting(5);
     ProcessRandom random;
-    auto tooLong = TestTrack::make(std::make_unique<TestTrackProducer>(
+    auto tooLong = PatternTrack::make(std::make_unique<PatternTrackProducer>(
                                        kDevice / 2048 + 1, VerificationType::None, setting.prefs(), random),
                                    facts.kind());
     const Status refused = recorder.burn(*tooLong, {});
@@ -89,8 +89,8 @@ TEST(LibburnRecorder, PseudoDriveOverALoopDeviceIsOverwrittenWholeAndNeverOverru
     EXPECT_EQ(refused.error().code, ENOSPC);
     EXPECT_EQ(loop.contents(), std::vector<unsigned char>(kDevice, 0x11));  // not a byte written
 
-    auto track = TestTrack::make(
-        std::make_unique<TestTrackProducer>(kDevice / 2048, VerificationType::None, setting.prefs(), random),
+    auto track = PatternTrack::make(
+        std::make_unique<PatternTrackProducer>(kDevice / 2048, VerificationType::None, setting.prefs(), random),
         facts.kind());
     double last = 0;
     const Status burnt = recorder.burn(*track, [&](double fraction) { last = fraction; });

@@ -100,9 +100,9 @@ TEST_F(ScheduleRunnerTest, OneScheduledRunAtATime) {
 // records its end.
 TEST_F(ScheduleRunnerTest, ABusyFillStopsTheRunButTheEndIsRecorded) {
     std::string running;
-    ASSERT_TRUE(h.engine.beginFreeSpace("/elsewhere", running));
+    ASSERT_TRUE(h.engine.freeSpace().claim("/elsewhere", running));
     const auto outcome = runner.run({vol->path(), "/never/reached"});
-    h.engine.endFreeSpace();
+    h.engine.freeSpace().release();
 
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].title, "In Progress");

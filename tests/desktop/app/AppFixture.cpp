@@ -13,7 +13,7 @@
 #include "desktop/app/ItemListView.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/platform/QtAlertPresenter.h"
-#include "desktop/settings/SettingsLocation.h"
+#include "settings-store/SettingsLocation.h"
 #include "log/LogFilePath.h"
 
 namespace korvane::desktop::test {

@@ -16,7 +16,7 @@
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
-#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 #include "support/EngineFakes.h"
 
 namespace korvane::desktop::test {

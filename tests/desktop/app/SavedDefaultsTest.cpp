@@ -5,7 +5,7 @@
 #include "AppFixture.h"
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/MainWindow.h"
-#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 
 namespace korvane::desktop::test {
 namespace {

@@ -10,11 +10,10 @@
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
-#include "desktop/app/MyDocument.h"
 #include "desktop/engine/OpenPanels.h"
 #include "desktop/log/LogWindow.h"
 #include "desktop/settings/PreferencesPanel.h"
-#include "desktop/settings/QSettingsDefaultsStore.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 
 namespace korvane::desktop::test {
 namespace {
@@ -69,13 +68,6 @@ TEST_F(Startup, TheMakersCommandsOpenTheConfiguredAddresses) {
     EXPECT_EQ(urls[0].toEncoded().toStdString(), "mailto:support@korvane.example?subject=Korvane%20X");
     EXPECT_EQ(urls[1].toEncoded().toStdString(), "https://korvane.example/faq");
     EXPECT_EQ(urls[2].toEncoded().toStdString(), "https://korvane.example/downloads");
-}
-
-TEST_F(Startup, TheDocumentFrameIsNamedKorvane) {
-    launch();
-    const MyDocument document(app().preferences());
-    EXPECT_EQ(document.displayName(), "Korvane");
-    EXPECT_EQ(MyDocument::windowNibName(), "MyDocument");
 }
 
 TEST_F(Startup, TheMenusOpenThePanelsAndTheLogWindow) {

@@ -10,7 +10,7 @@
 
 #include "desktop/engine/ProgressTexts.h"
 #include "desktop/engine/ProgressView.h"
-#include "engine/Progress.h"
+#include "run/DisplayStates.h"
 #include "support/ParamNames.h"
 
 namespace korvane::desktop {

@@ -9,7 +9,7 @@
 
 #include "desktop/log/LogWindow.h"
 #include "desktop/platform/QtMainThread.h"
-#include "engine/FileAccess.h"
+#include "run/ShreddingEngine.h"
 #include "log/LogLine.h"
 #include "settings/Preferences.h"
 #include "support/TempDir.h"
@@ -54,7 +54,7 @@ protected:
     NotificationCenter notifications;
     QtMainThread mainThread;
     LogWindow window;
-    DovrelLogger logger{LoggerDependencies{prefs, notifications, mainThread, window, [] { return kNow; },
+    ActivityLog logger{ActivityLogDependencies{prefs, notifications, mainThread, window, [] { return kNow; },
                                            logPath, [](const std::string&) {}}};
 };
 

@@ -1,0 +1,54 @@
+#include "run/DisplayStates.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "run/ShreddingEngine.h"
+
+namespace korvane {
+namespace {
+
+DisplayFields zeroFields(double bar, bool indeterminate) {
+    return DisplayFields{bar, indeterminate, "00.00%", "0", "0"};
+}
+
+void post(ShreddingEngine& engine, DisplayFields fields) {
+    engine.mainThread().post([&engine, fields = std::move(fields)] { engine.display().setFields(fields); });
+}
+
+}  // namespace
+
+void showBusy(ShreddingEngine& engine, const std::string& label) {
+    engine.showLabel(label);
+    post(engine, zeroFields(50, true));
+}
+
+void showIdle(ShreddingEngine& engine) {
+    engine.showLabel("");
+    post(engine, zeroFields(0, false));
+}
+
+void showEnd(ShreddingEngine& engine, const std::string& label) {
+    post(engine, zeroFields(0, false));
+    engine.showLabel(label);
+}
+
+void showYesToAll(ShreddingEngine& engine) {
+    const bool checked = engine.gYesToAll.load() != 0;
+    engine.mainThread().post([&engine, checked] { engine.display().setYesToAll(checked); });
+}
+
+DisplayFields progressFields(const ProgressRecord& record) {
+    DisplayFields fields;
+    fields.bar = std::max(0.0, record.pcn);
+    char text[64];
+    std::snprintf(text, sizeof text, "%2.2f%%", fields.bar);
+    fields.percent = text;
+    fields.total = std::to_string(record.total);
+    fields.done = std::to_string(record.bytes);
+    fields.totalBytes = record.total;
+    fields.doneBytes = record.bytes;
+    return fields;
+}
+
+}  // namespace korvane

@@ -1,0 +1,26 @@
+#pragma once
+// The progress area's states around each item: busy while an item is checked or its names are
+// shredded, idle between steps, and the end state when a run has worked through its list; and
+// what the display shows for a progress record. Each state is posted to the main thread; the
+// worker does not wait.
+
+#include <string>
+
+#include "run/EnginePorts.h"
+#include "shred/Progress.h"
+
+namespace korvane {
+
+class ShreddingEngine;
+
+void showBusy(ShreddingEngine& engine, const std::string& label);
+void showIdle(ShreddingEngine& engine);
+void showEnd(ShreddingEngine& engine, const std::string& label);
+// Brings the yes-to-all checkbox in step with the process-wide flag.
+void showYesToAll(ShreddingEngine& engine);
+
+// What the display shows for a record: bar and percentage from max(0, pcn) ("%2.2f%%"), the two
+// counters in decimal.
+DisplayFields progressFields(const ProgressRecord& record);
+
+}  // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+// What the engine needs from a front end (with the volume lookups of volumes/VolumePorts.h).
+// Every method of these interfaces is called on the main thread only; the engine does the dispatching
+// (MainThread::post for view changes, MainThread::invoke for the hand-offs that wait).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/MainThread.h"
+#include "shred/EngineAlert.h"
+#include "volumes/VolumePorts.h"
+
+namespace korvane {
+
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    // Shows the alert modally and answers with the button chosen.
+    virtual int runAlert(const EngineAlert& alert) = 0;
+};
+
+// What the progress area shows; the engine computes the texts, the view only sets them.
+struct DisplayFields {
+    double bar = 0;               // 0 to 100
+    bool indeterminate = false;   // busy animation
+    std::string percent;          // "%2.2f%%"
+    std::string total;            // decimal bytes
+    std::string done;             // decimal bytes
+    std::int64_t totalBytes = 0;  // the two counters as numbers, for views that show them otherwise
+    std::int64_t doneBytes = 0;
+};
+
+class EngineDisplay {
+public:
+    virtual ~EngineDisplay() = default;
+    virtual void setFields(const DisplayFields& fields) = 0;
+    virtual void setLabel(const std::string& text) = 0;
+    virtual void setYesToAll(bool checked) = 0;
+    virtual void setCancelFreespaceEnabled(bool enabled) = 0;
+    // A progress record from a worker, which waits until the display has taken it. By default
+    // the record is set on the main thread and the worker waits for that; a display with a
+    // mailbox of its own takes it on the worker's thread instead (it must be safe to call from
+    // any thread then) and draws it at the main thread's pace, so the hand-off costs a lock.
+    virtual void takeProgress(const DisplayFields& fields, MainThread& mainThread) {
+        mainThread.invoke([&] { setFields(fields); });
+    }
+};
+
+}  // namespace korvane

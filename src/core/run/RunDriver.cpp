@@ -1,0 +1,214 @@
+#include "run/RunDriver.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "run/DisplayStates.h"
+#include "run/VolumeStep.h"
+#include "shred/NameShredder.h"
+#include "shred/OverwritePlan.h"
+#include "shred/ProtectedFolders.h"
+#include "shred/journal/JournalStep.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+
+namespace korvane {
+namespace {
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+std::string filled(std::string format, const std::string& value) {
+    const auto at = format.find("%@");
+    return at == std::string::npos ? format : format.replace(at, 2, value);
+}
+
+}  // namespace
+
+void RunDriver::run(std::vector<std::string>& list) {
+    localVolumes_ = engine_.workspace().mountedLocalVolumePaths();
+    removableMedia_ = engine_.workspace().mountedRemovableMedia();
+    engine_.notifications().post(kLoggerOpenNotification);
+    const auto summary = settingsSummaryLines(*engine_.preferences().preferences());
+    engine_.log(summary.settingsLine);
+    engine_.log(summary.standardsLine);
+
+    while (!list.empty()) {
+        if (engine_.stopAfterItemRequested()) {
+            stopBefore(list);
+            return;
+        }
+        run_.report.entries.push_back(EntryReport{list.front(), false, EntryResult::NotReached, {}});
+        if (shredItem(list.front()) == Outcome::StopRun) {
+            // The entry that stopped the run, and everything after it, are still in the list.
+            for (auto it = list.begin() + 1; it != list.end(); ++it)
+                run_.report.entries.push_back(EntryReport{*it, false, EntryResult::NotReached, {}});
+            return;
+        }
+        list.erase(list.begin());
+        engine_.entryFinished(run_);
+    }
+    endOfList(list);
+}
+
+RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
+    // Volume test: a volume offered in the menus, a volume's display name, a mounted volume.
+    std::string item = entry;
+    bool volume = engine_.volumes().indexOfFreespacePath(item).has_value();
+    if (!volume) {
+        item = engine_.volumes().pathForDisk(item);
+        // A display name mapped to its free-space path names a volume even when that path is
+        // the volume's temporary folder rather than its mount point: that folder must be filled,
+        // never shredded as an item.
+        volume = contains(localVolumes_, item) || contains(removableMedia_, item) ||
+                 (item != entry && engine_.volumes().indexOfFreespacePath(item).has_value());
+    }
+    if (item == "/Network") volume = true;
+    EntryReport& report = run_.report.entries.back();
+    if (volume) {
+        report.volume = true;
+        switch (VolumeStep(engine_, run_).treatVolume(item)) {
+        case VolumeStep::Outcome::Busy: return Outcome::StopRun;
+        case VolumeStep::Outcome::Declined: report.result = EntryResult::Declined; break;
+        case VolumeStep::Outcome::NoAccess: report.result = EntryResult::NotShredded; break;
+        case VolumeStep::Outcome::Filled:
+            // The fill records what it could not reach; a fill without a problem reached it all.
+            report.result = report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
+            break;
+        }
+        return Outcome::Next;
+    }
+    if (run_.scheduled) {
+        report.result = EntryResult::NotShredded;
+        report.problems.push_back(ShredProblem{item, "free space not shredded", 0, "it is not a mounted volume"});
+        return Outcome::Next;
+    }
+
+    if (engine_.freeSpaceVolume()) run_.savedLabel = engine_.currentLabel();
+    const auto st = statNoFollow(item);
+    const bool folder = st && S_ISDIR(st->st_mode);
+    const bool solidState = engine_.pathIsOnSolidStateDisk(item);
+    // Like a solid-state disk, a copy-on-write file system keeps the old blocks of what is
+    // overwritten: the same setting asks for the same care.
+    const auto copyOnWrite = engine_.copyOnWriteFileSystem(item);
+    const auto settings = engine_.preferences().preferences();
+    if (settings->flag(folder ? SettingKey::ConfirmFolders : SettingKey::ConfirmFiles)) run_.confirmationFlag = true;
+    if ((solidState || copyOnWrite) && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
+
+    showBusy(engine_, "Checking for Kestraven");
+    if (refusedAsProtected(item)) {
+        report.result = EntryResult::NotShredded;
+        return Outcome::StopRun;
+    }
+    showIdle(engine_);
+
+    // Answers of the confirmation: "No" is the default button.
+    int answer = kAlertCancel;  // "Yes"
+    if (run_.confirmationFlag) {
+        if (run_.scheduled || engine_.gYesToAll.load()) {
+            answer = kAlertOther;
+        } else {
+            const std::string message =
+                "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look "
+                "carefully at the name of the item before confirming.  To shred an Alias, use the File menu item "
+                "titled Shred File... or use the Shred File button.\n\n" +
+                std::string(solidState ? kSolidStateParagraph : "") +
+                (copyOnWrite ? filled(kCopyOnWriteParagraph, *copyOnWrite) : std::string()) + "Are you sure you want to shred this item: " +
+                item + " ?";
+            answer = engine_.ask(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
+        }
+    }
+    if (!run_.scheduled) {
+        engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
+        showYesToAll(engine_);
+    }
+    if (answer == kAlertOk) {
+        report.result = EntryResult::Declined;
+        return Outcome::Next;
+    }
+
+    showBusy(engine_, "Shredding filenames");
+    run_.mRenameInProgress = true;
+    engine_.log("File name shredding begin");
+    run_.nameShreddingPhase = true;
+    NameShredder shredder(engine_, run_);
+    const auto top = shredder.moveAndRename(item, run_.mDeepPathSize);
+    run_.nameShreddingPhase = false;
+    engine_.log("File name shredding end");
+    run_.mRenameInProgress = false;
+    showIdle(engine_);
+    if (!top) {
+        report.result = EntryResult::NotShredded;
+        return Outcome::Next;
+    }
+    // Journal hook: the item's names were shredded in its folder; before its removal.
+    JournalStep(engine_, run_).namesShredded(parentPath(item));
+    engine_.log("Shredding Item: " + *top);
+    const bool removed = shredder.removeTop();
+    report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
+    return Outcome::Next;
+}
+
+bool RunDriver::refusedAsProtected(const std::string& item) {
+    struct Check {
+        bool hit;
+        const char* message;
+        const char* line;
+    };
+    const Check checks[] = {
+        {protectedFolderInPath(lastPathComponent(item)) != 0,
+         "The item, %@, cannot be shredded because it is a Kestraven folder.  To shred this item, rename the "
+         "Kestraven folder.",
+         "Is Kestraven interrupted shredding"},
+        {protectedFolderInPath(item) != 0,
+         "The item, %@, cannot be shredded because it is in a Kestraven folder.  To shred this item, move it out of "
+         "the Kestraven folder.",
+         "In Kestraven interrupted shredding"},
+        {false,
+         "The item, %@, cannot be shredded because it contains a Kestraven folder.  To shred this item, move the "
+         "Kestraven folder.",
+         "Contains Kestraven interrupted shredding"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        // The walk below the item is the costly check: only made when the cheap ones pass.
+        const bool hit = i < 2 ? checks[i].hit : protectedFolderBelowPath(item) != 0;
+        if (!hit) continue;
+        engine_.ask(run_, EngineAlert{"Kestraven(TM)", filled(checks[i].message, item), "OK", "", ""});
+        showIdle(engine_);
+        engine_.log(checks[i].line);
+        engine_.notifications().post(kLoggerCloseNotification);
+        return true;
+    }
+    return false;
+}
+
+void RunDriver::stopBefore(const std::vector<std::string>& list) {
+    for (const std::string& entry : list)
+        run_.report.entries.push_back(EntryReport{entry, false, EntryResult::NotReached, {}});
+    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    engine_.log(kQuitInterruptedShreddingLine);
+    engine_.notifications().post(kLoggerCloseNotification);
+}
+
+void RunDriver::endOfList(std::vector<std::string>& list) {
+    if (!run_.scheduled) {
+        engine_.gYesToAll = 0;
+        showYesToAll(engine_);
+    }
+    list.clear();
+    // Journal hook: the journals that hold this run's old names, and what was left in them.
+    const std::string journalLabel = JournalStep(engine_, run_).afterItems();
+    if (!journalLabel.empty())
+        run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
+    // A free-space fill of another run still under way gets its label back; otherwise what a
+    // fill of this run could not reach stays in view.
+    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);
+    // Only this run's counters: a fill under way in another run keeps its own.
+    run_.mDeepPathSize = 0;
+    run_.mDeepShreddedSize = 0;
+    engine_.notifications().post(kLoggerCloseNotification);
+}
+
+}  // namespace korvane

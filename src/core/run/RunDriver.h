@@ -1,0 +1,51 @@
+#pragma once
+// The run driver (older name: RunDriver).
+//
+// One run over a list of items: volumes go to free-space shredding (VolumeStep);
+// files and folders are checked against protected folders, confirmed as the settings ask,
+// stripped of their names and removed through the overwriting hook; the journals that hold the
+// run's old names get their turn at the end. The log is opened and closed around the run.
+
+#include <string>
+#include <vector>
+
+#include "run/ShreddingEngine.h"
+#include "shred/RunState.h"
+
+namespace korvane {
+
+inline constexpr const char* kSolidStateParagraph =
+    "This item is on an SSD.  Overwriting individual items on SSD, due to the physical design of SSD, may not "
+    "work.  You should trash the item, empty the trash, and then shred the disk free space, which does work on "
+    "SSD, instead.\n\n";
+
+// Our own words, after the solid-state paragraph where both hold; %@ is the file system's name.
+inline constexpr const char* kCopyOnWriteParagraph =
+    "This item is on a copy-on-write file system (%@).  Overwriting an item there writes new blocks and leaves "
+    "its old data where it was until the file system reuses them.  You should trash the item, empty the trash, "
+    "and then shred the disk free space instead.\n\n";
+
+// The line a run that stops on request ends its log with, as the windows end theirs when they quit.
+inline constexpr const char* kQuitInterruptedShreddingLine = "File->Quit interrupted shredding";
+
+class RunDriver {
+public:
+    RunDriver(ShreddingEngine& engine, RunState& run) : engine_(engine), run_(run) {}
+    void run(std::vector<std::string>& list);
+
+private:
+    enum class Outcome { Next, StopRun };
+    Outcome shredItem(const std::string& item);
+    // The protected-folder refusal for item, if any: alert, log line, log closed.
+    bool refusedAsProtected(const std::string& item);
+    void endOfList(std::vector<std::string>& list);
+    // The front end asked to stop: the entries not begun stay in the list.
+    void stopBefore(const std::vector<std::string>& list);
+
+    ShreddingEngine& engine_;
+    RunState& run_;
+    std::vector<std::string> localVolumes_;
+    std::vector<std::string> removableMedia_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,388 @@
+#include "shred/ForkWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "shred/OverwritePlan.h"
+#include "shred/Progress.h"
+#include "platform/PathAt.h"
+#include "platform/Paths.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::int64_t kChunk = static_cast<std::int64_t>(kChunkSize);
+// After a refused write the fork goes on in small pieces, so that a nearly full volume is
+// filled to its last free block and a bad spot costs little.
+constexpr std::size_t kFallbackChunk = 2048;
+// Chunks are written in groups, pass by pass, with one flush between the passes of the group:
+// every pass still reaches the disk before the next pass over the same bytes, without a cache
+// flush per 128 KiB (which costs milliseconds each on real disks).
+constexpr std::int64_t kGroupBytes = 16 * 1024 * 1024;
+
+std::string lastComponent(const std::string& path) {
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const auto slash = p.rfind('/');
+    return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+// The whole allocation of the file, not only its logical end: blocks kept past the end (for
+// example preallocated ones) hold old data too.
+std::int64_t forkSizeOf(const struct stat& st) {
+    const auto logical = static_cast<std::int64_t>(st.st_size);
+    const auto physical = static_cast<std::int64_t>(st.st_blocks) * 512;
+    return std::max(logical, physical);
+}
+
+bool isSingleNamedRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+constexpr std::string_view kUserAttribute = "user.";
+
+// The names of the file's user attributes, through the magic link of an open descriptor (any
+// kind, O_PATH included), so the file itself is asked, never a path (`follow` false: the item
+// at a name in a descriptor's folder, not followed if it is a link). Empty when the file
+// system keeps none or has no extended attributes at all (ENOTSUP).
+std::vector<std::string> userAttributeNames(const std::string& self, bool follow = true) {
+    const auto list_ = follow ? ::listxattr : ::llistxattr;
+    std::vector<std::string> names;
+    std::vector<char> list;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list_(self.c_str(), nullptr, 0);
+        if (size <= 0) return names;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = list_(self.c_str(), list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return names;  // ERANGE: one was added meanwhile, ask again
+        list.clear();
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (name.size() > kUserAttribute.size() && name.compare(0, kUserAttribute.size(), kUserAttribute) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string selfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::int64_t userAttributeBytes(int fd) {
+    const std::string self = selfPath(fd);
+    std::int64_t total = 0;
+    for (const std::string& name : userAttributeNames(self)) {
+        const ssize_t size = ::getxattr(self.c_str(), name.c_str(), nullptr, 0);
+        if (size > 0) total += size;
+    }
+    return total;
+}
+
+// Hands the pass to the disk, then lets the kernel drop the now clean pages, so the overwritten
+// content does not linger in memory. Results are ignored: there is nothing to do about them.
+void flushRange(int fd, std::int64_t from, std::int64_t to) {
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+}
+
+// Starts writing a range to the disk without waiting, so that the disk works while the next
+// group is written.
+void startWriteback(int fd, std::int64_t from, std::int64_t to) {
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
+// Waits until a range started earlier is written, then drops its pages: the page cache does not
+// fill up with pattern data while a big file is written.
+void finishWriteback(int fd, std::int64_t from, std::int64_t to) {
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+}
+
+// One chunk of a group: where it lies, how many bytes each of its passes writes, and how many of
+// its passes are written.
+struct Chunk {
+    std::int64_t position = 0;
+    std::size_t size = kChunkSize;
+    std::int64_t passes = 0;
+    std::int64_t written = 0;
+};
+
+class FileWrites final : public ForkWrites {
+public:
+    int writeAt(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) override {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t w =
+                ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (w == 0) return EIO;  // no progress: treat as refused rather than spin
+            done += static_cast<std::size_t>(w);
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+ForkWrites& fileWrites() {
+    static FileWrites writes;
+    return writes;
+}
+
+namespace {
+
+// Opens `name` in `folder` for overwriting after a look that does not follow a link, so that a
+// device node, FIFO or socket is never opened at all (opening some devices has effects of their
+// own); the open descriptor is checked to be what was looked at, and `expected` when given.
+UniqueFd openForkAt(int folder, const char* name, const ItemId* expected, struct stat& st) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return UniqueFd();
+    if (expected && (st.st_dev != expected->dev || st.st_ino != expected->ino)) {
+        errno = ESTALE;
+        return UniqueFd();
+    }
+    if (!isSingleNamedRegularFile(st)) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+        return UniqueFd();
+    }
+    UniqueFd fd(::openat(folder, name, kForkOpenFlags));
+    if (!fd) return fd;
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0) return UniqueFd();
+    if (!isSingleNamedRegularFile(after) || after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
+        errno = ESTALE;  // something else took the name between the look and the open
+        return UniqueFd();
+    }
+    return fd;
+}
+
+}  // namespace
+
+UniqueFd openForkForWriting(const std::string& path) {
+    // Reached through its opened parent folder, so a file deeper than PATH_MAX is still
+    // overwritten before it is removed.
+    auto parent = openParent(path);
+    if (!parent) return UniqueFd();
+    struct stat st {};
+    return openForkAt(parent.value().parent.get(), parent.value().name.c_str(), nullptr, st);
+}
+
+std::int64_t ForkWriter::forksSize(const std::string& path) {
+    auto parent = openParent(path);
+    if (!parent) return 0;
+    return forksSizeAt(parent.value().parent.get(), parent.value().name);
+}
+
+std::int64_t ForkWriter::forksSizeAt(int parentFd, const std::string& name) {
+    const UniqueFd fd(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return forkSizeOf(st) + userAttributeBytes(fd.get());
+}
+
+void ForkWriter::shredForks(const std::string& path, bool showProgress) {
+    auto parent = openParent(path);
+    if (!parent) return;
+    const ForkOutcome outcome =
+        shredForksAt(parent.value().parent.get(), parent.value().name, nullptr, path, showProgress);
+    if (outcome.writeCode != 0)
+        run_.report.noteProblem(ShredProblem{path, "not overwritten", outcome.writeCode, errorText(outcome.writeCode)});
+}
+
+ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
+                                     const std::string& path, bool showProgress) {
+    ForkOutcome outcome;
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.kind = ForkOutcome::Kind::NotAFile;  // gone
+        return outcome;
+    }
+    if (expected && (st.st_dev != expected->dev || st.st_ino != expected->ino)) {
+        outcome.kind = ForkOutcome::Kind::Changed;
+        return outcome;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        outcome.kind = ForkOutcome::Kind::NotAFile;
+        return outcome;
+    }
+    if (st.st_nlink > 1) {
+        outcome.kind = ForkOutcome::Kind::SharedData;
+        outcome.names = static_cast<std::uint64_t>(st.st_nlink);
+        return outcome;
+    }
+    const std::int64_t size = forkSizeOf(st);
+    // A file without data or attribute values is not even opened. The names are read through
+    // the folder's descriptor, without following a link at the name.
+    const std::string inFolder = selfPath(parentFd) + "/" + name;
+    if (size <= 0 && userAttributeNames(inFolder, false).empty()) return outcome;
+
+    const UniqueFd fork = openForkAt(parentFd, name.c_str(), expected, st);
+    if (!fork) {
+        outcome.kind = errno == ESTALE || errno == EMLINK || errno == EINVAL ? ForkOutcome::Kind::Changed
+                                                                             : ForkOutcome::Kind::Refused;
+        outcome.code = errno;
+        return outcome;
+    }
+    const bool attributes = !userAttributeNames(selfPath(fork.get())).empty();
+    outcome.kind = ForkOutcome::Kind::Overwritten;
+
+    if (showProgress) context_.showLabel(lastComponent(path));
+    if (size > 0) {
+        // Blocks past the file's data that could not be written (the run past its end on a full
+        // disk) held nothing of it; a refusal inside its data leaves data behind.
+        const WriteRefusal refused = shredFork(fork.get(), size, showProgress);
+        if (refused.error != 0 && refused.at < size) outcome.writeCode = refused.error;
+    }
+    if (attributes) outcome.attributeCode = shredAttributes(fork.get(), showProgress);
+    return outcome;
+}
+
+int ForkWriter::shredAttributes(int fork, bool showProgress) {
+    PatternBuffer& buffer = *run_.buffer;
+    OverwritePlan plan(context_.preferences(), context_.random(), buffer);
+    plan.startFork();
+    int firstError = 0;
+    const auto note = [&firstError](int err) {
+        if (firstError == 0) firstError = err;
+    };
+    for (const std::string& name : userAttributeNames(selfPath(fork))) {
+        const ssize_t length = ::fgetxattr(fork, name.c_str(), nullptr, 0);
+        if (length < 0) {
+            if (errno != ENODATA) note(errno);  // ENODATA: removed meanwhile
+            continue;
+        }
+        // Values are at most 64 KiB (XATTR_SIZE_MAX), well within one chunk of the buffer.
+        const auto size = std::min(static_cast<std::size_t>(length), kChunkSize);
+        const std::int64_t passes = plan.chunkPassCount();
+        bool written = true;
+        for (std::int64_t done = 0; done < passes; ++done) {
+            plan.beforePass(passes - done);
+            // The same length in place of the old value, each pass handed to the disk.
+            if (::fsetxattr(fork, name.c_str(), buffer.data(), size, XATTR_REPLACE) != 0) {
+                note(errno);
+                written = false;
+            }
+            ::fdatasync(fork);
+            plan.afterPass();
+        }
+        if (::fremovexattr(fork, name.c_str()) != 0 && errno != ENODATA) {
+            note(errno);
+        } else if (written && showProgress) {
+            run_.mDeepShreddedSize += static_cast<std::int64_t>(size);
+            context_.showProgress(progressRecordOf(run_));
+        }
+    }
+    ::fdatasync(fork);
+    return firstError;
+}
+
+WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill) {
+    PatternBuffer& buffer = *run_.buffer;
+    OverwritePlan plan(context_.preferences(), context_.random(), buffer);
+    plan.startFork();
+
+    // The writing runs one whole chunk past the last chunk that holds data.
+    std::int64_t remaining = size > std::numeric_limits<std::int64_t>::max() - kChunk
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : size + kChunk;
+    std::int64_t position = 0;
+    std::size_t chunkSize = kChunkSize;
+    // The first write that even the small retry could not make. It ends the fork's overwriting,
+    // and a later write that gets through never takes it back.
+    WriteRefusal refused;
+    // Only the fill's own files stop at a cancel: the request belongs to the fill.
+    const auto cancelled = [&] { return fill == FillFile::Yes && context_.freeSpace().cancelRequested(); };
+
+    std::vector<Chunk> group;
+    group.reserve(static_cast<std::size_t>(kGroupBytes) / kFallbackChunk);
+
+    bool failedInGroup = false;
+    const auto writePass = [&](Chunk& c) {
+        plan.beforePass(c.passes - c.written);
+        if (writes_.writeAt(fork, buffer.data(), c.size, c.position) != 0) {
+            // One retry of a small piece at the same place; small pieces from then on.
+            const int retry = writes_.writeAt(fork, buffer.data(), kFallbackChunk, c.position);
+            if (retry != 0 && refused.error == 0) refused = WriteRefusal{retry, c.position};
+            c.size = kFallbackChunk;
+            chunkSize = kFallbackChunk;
+            failedInGroup = true;
+        }
+        plan.afterPass();
+        ++c.written;
+    };
+
+    std::int64_t pendingFrom = 0, pendingTo = 0;  // the previous group, on its way to the disk
+    bool more = true;
+    while (more) {
+        group.clear();
+        failedInGroup = false;
+        const std::size_t groupLimit = static_cast<std::size_t>(kGroupBytes) / chunkSize;
+
+        // Each chunk: its pass count, its accounting and progress, and its first pass.
+        bool open = true;
+        while (open) {
+            Chunk c{position, chunkSize, plan.chunkPassCount(), 0};
+            const auto step = static_cast<std::int64_t>(chunkSize);
+            if (remaining - step >= 0) {
+                remaining -= step;
+                if (showProgress) run_.mDeepShreddedSize += step;
+            } else {
+                // Takes back the part of the first chunk that was counted in advance.
+                if (showProgress) run_.mDeepShreddedSize += remaining - step;
+                remaining = 0;
+            }
+            if (showProgress) context_.showProgress(progressRecordOf(run_));
+
+            group.push_back(c);
+            if (c.passes > 0) writePass(group.back());
+            position += static_cast<std::int64_t>(group.back().size);
+
+            open = remaining > 0 && !failedInGroup && !cancelled() && group.size() < groupLimit;
+        }
+        // The further passes, a whole group at a time. A pass is flushed before the next pass over
+        // the same bytes; the group's last pass goes with the next flush or the fork's final one.
+        const std::int64_t from = group.front().position;
+        const std::int64_t to = group.back().position + static_cast<std::int64_t>(kChunkSize);
+        const auto passesLeft = [&group] {
+            return std::any_of(group.begin(), group.end(), [](const Chunk& c) { return c.written < c.passes; });
+        };
+        while (passesLeft()) {
+            flushRange(fork, from, to);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (group[i].written < group[i].passes) writePass(group[i]);
+                if (refused.error != 0 && refused.at == group[i].position && group.size() > i + 1) {
+                    // As if written one chunk after another: the failing chunk still gets its
+                    // remaining passes, the ones before it theirs, and no chunk after it more.
+                    group.resize(i + 1);
+                    break;
+                }
+            }
+        }
+
+        startWriteback(fork, from, to);
+        if (pendingTo > pendingFrom) finishWriteback(fork, pendingFrom, pendingTo);
+        pendingFrom = from;
+        pendingTo = to;
+
+        more = refused.error == 0 && !cancelled() && remaining > 0;
+    }
+    // The last passes reach the disk (and its write cache is flushed) before the fork is done.
+    flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
+    return refused;
+}
+
+}  // namespace korvane

@@ -1,0 +1,100 @@
+#pragma once
+// Overwrites the data of files in place with the passes of the overwrite plan. The only code
+// of the engine that writes file data. A file's forks on Linux: its data, and the values of its
+// extended attributes in the user namespace, where Samba keeps alternate streams, netatalk
+// resource forks and file managers tags and comments.
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "shred/RunState.h"
+#include "shred/ShredContext.h"
+#include "platform/PathAt.h"
+#include "platform/UniqueFd.h"
+
+namespace korvane {
+
+// Where the passes' bytes go: the file itself, or in tests a stand-in that refuses chosen writes.
+class ForkWrites {
+public:
+    virtual ~ForkWrites() = default;
+    // Writes all n bytes at offset; 0 or the errno of the write that stopped it.
+    virtual int writeAt(int fork, const unsigned char* data, std::size_t n, std::int64_t offset) = 0;
+};
+// The real writes (pwrite, through short writes and interrupts).
+ForkWrites& fileWrites();
+
+// Whether a fork is a fill file of the free-space fill under way, the only kind of fork that a
+// free-space cancel request stops.
+enum class FillFile { No, Yes };
+
+// The first write of a fork that was refused even in its small retry: the fork's overwriting
+// ended there. error is 0 when every write got through (or its retry did).
+struct WriteRefusal {
+    int error = 0;
+    std::int64_t at = 0;  // offset of the refused write
+};
+
+// What became of the overwriting of one file, for the caller to report.
+struct ForkOutcome {
+    enum class Kind {
+        Overwritten,     // every fork written with the passes, unless writeCode says otherwise
+        NothingToWrite,  // a regular file without data or attribute values
+        NotAFile,        // a link, folder, FIFO, socket or device node: never opened
+        SharedData,      // its data has other names as well: left alone
+        Changed,         // something else than expected is at the name by now
+        Refused,         // could not be opened for writing
+    };
+    Kind kind = Kind::NothingToWrite;
+    int code = 0;          // errno with Refused
+    std::uint64_t names = 1;  // with SharedData: the names the data has
+    int attributeCode = 0;    // errno of the first attribute value that could not be overwritten
+    int writeCode = 0;        // with Overwritten: errno of a write refused inside the file's data
+};
+
+class ForkWriter {
+public:
+    ForkWriter(ShredContext& context, RunState& run, ForkWrites& writes = fileWrites())
+        : context_(context), run_(run), writes_(writes) {}
+
+    // Bytes of the file's forks: the larger of its logical and allocated size, plus the lengths
+    // of its user attribute values; 0 when the path is not a regular file (links are not
+    // followed).
+    static std::int64_t forksSize(const std::string& path);
+    static std::int64_t forksSizeAt(int parentFd, const std::string& name);
+    // Overwrites every fork of the file at path. A write refused where the file held data is
+    // noted in the run's report; the caller goes on either way.
+    void shredForks(const std::string& path, bool showProgress);
+    // Overwrites every fork of the file `name` in the open folder `parentFd`, provided it is still
+    // `expected` (when given). `path` names it for the progress label and the report. What
+    // was left is in the outcome, for the caller to report.
+    ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected, const std::string& path,
+                             bool showProgress);
+    // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
+    // Gives the first write refused for good.
+    WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
+
+private:
+    // Overwrites each user attribute value of the open file with the passes, flushed, then
+    // removes it. 0, or the errno of the first value that could not be overwritten or removed.
+    int shredAttributes(int fork, bool showProgress);
+
+    ShredContext& context_;
+    RunState& run_;
+    ForkWrites& writes_;
+};
+
+// How a fork is opened for overwriting: never through a final symbolic link, and never waiting
+// (a FIFO without a reader fails with ENXIO instead of blocking the run).
+inline constexpr int kForkOpenFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Opens the data of the file at path for overwriting, or gives an invalid descriptor (errno
+// set). Only a regular file with a single name is opened: anything else (a link, folder, FIFO,
+// socket or device node) is never opened at all, and a file whose data is also named elsewhere
+// is left alone. The type is checked again on the open descriptor, so nothing swapped in
+// between the look and the open gets written.
+UniqueFd openForkForWriting(const std::string& path);
+
+}  // namespace korvane

@@ -1,0 +1,98 @@
+#pragma once
+// Destroys every name in an item before it is removed: the item goes into a fresh holding
+// folder beside it (or, sandboxed, gets a random name in place) and every file and folder below
+// gets a random name, deepest folders last. It is also the handler of the moves and removals:
+// the per-path hook overwrites each file before it is moved or deleted.
+//
+// Only the user's path to the item is resolved by name, once. Everything below it is reached
+// through the folder descriptors of a walk and checked to be what the walk saw, so a folder
+// swapped for a link while the work goes on never leads outside the item.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "shred/ForkWriter.h"
+#include "shred/RunState.h"
+#include "shred/ShredContext.h"
+#include "platform/FileOperations.h"
+#include "platform/UniqueFd.h"
+
+namespace korvane {
+
+inline constexpr std::size_t kRandomNameBuffer = 33;  // 32 characters and the NUL
+
+class NameShredder final : public FileOperationHandler {
+public:
+    NameShredder(ShredContext& context, RunState& run) : context_(context), run_(run) {}
+
+    // Writes a random name of 9 to 32 characters and its NUL into buffer (>= 33 bytes).
+    void randomizeName(char* buffer);
+    // The new top of the item's tree, or nullopt when name shredding failed and was undone.
+    // Adds the fork sizes of every file that received a random name to bytesMoved.
+    std::optional<std::string> moveAndRename(const std::string& item, std::int64_t& bytesMoved);
+    // Removes the top that moveAndRename gave through the folder it lies in, with this handler.
+    // True when everything was deleted.
+    bool removeTop();
+
+    // fileManager:willProcessPath: (the path is resolved once, without following its last name)
+    void willProcessPath(const std::string& path) override;
+    void willProcessItem(const ItemAt& item) override;
+    // fileManager:shouldProceedAfterError:
+    bool shouldProceedAfterError(const FileOperationError& error) override;
+
+private:
+    friend class RenamePass;
+    using Key = std::pair<dev_t, ino_t>;
+
+    std::string randomName();
+    // A random name not yet taken in the folder.
+    std::string freeRandomName(int folder);
+    // Creates "Korvane X Items (%ld)" in the folder; its name, or the errno of the failure.
+    std::pair<std::string, int> makeHoldingFolder(int parentFd);
+    // Gives the item a random name in its folder, after destroying its "._" companions and
+    // passing it through the hook. False when the error hook stopped it.
+    // The new name, or nullopt.
+    std::optional<std::string> renameEntry(const ItemAt& item, bool renameLines, bool countSize,
+                                           std::int64_t* bytesMoved, bool companions = true);
+    // Records what an overwrite left undone, once the removal has the last word (or at once when
+    // this was the item's last chance, as for a companion unlinked after it).
+    void account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance = false);
+    // Overwrites and unlinks "._name", after its own companion, and so on.
+    void destroyCompanions(int parentFd, const std::string& name, const std::string& folderPath, int depth = 0);
+    // A failure of the name shredding that no file operation saw: through the error hook, with
+    // our note after the system's reason.
+    void failNameShredding(const std::string& path, int code, const std::string& note);
+    // What the user called the item now at `path` with identity `key`.
+    std::string userPath(const std::optional<Key>& key, const std::string& path) const;
+    void remember(const ItemId& id, const std::string& walkPath);
+    void noteProblem(std::string path, std::string what, int code, std::string reason);
+
+    ShredContext& context_;
+    RunState& run_;
+
+    // The top of the tree once names are shredded: its folder and its name there.
+    UniqueFd topParent_;
+    std::string topName_;
+    std::string topPath_;
+
+    // Paths as the user chose them: the walk's paths below walkPrefix_ are the item's below
+    // original_; the removal looks items up by identity, as their names are random by then.
+    std::string original_;
+    std::string walkPrefix_;
+    std::map<Key, std::string> userPaths_;
+    // Files with several names: how many of them lie inside the item, for telling a name
+    // outside it (whose data must survive) from one that the removal will reach too.
+    std::map<Key, std::uint64_t> namesInside_;
+    std::set<Key> overwritten_;
+    std::set<std::pair<std::string, std::string>> noted_;
+    Key itemKey_{};  // the item the user chose
+    bool renaming_ = false;  // inside moveAndRename: overwrites are tried again on removal
+};
+
+}  // namespace korvane

@@ -1,0 +1,152 @@
+#include "shred/journal/JournalStep.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/PathAt.h"
+#include "platform/UniqueFd.h"
+
+namespace korvane {
+namespace {
+
+ProgressRecord journalRecord(std::int64_t committed, const JournalFacts& facts) {
+    const std::int64_t total = facts.blocks * facts.blockSize;
+    const std::int64_t done = std::min(committed, facts.blocks) * facts.blockSize;
+    return ProgressRecord{progressPercent(done, total), done, total};
+}
+
+}  // namespace
+
+std::string namesMayRemainText(const std::string& title) {
+    return "Names may remain in the journal of " + title + " until its free space is shredded";
+}
+
+void JournalStep::namesShredded(const std::string& folder) {
+    const auto facts = context_.journalOf(folder);
+    if (!facts || !facts.value().jbd2) return;
+    // A folder block freed by the removal is never written to its place again (jbd2 revokes
+    // it): whatever version last reached the disk stays there, and that may be the one with
+    // the original names (a sync after they were made wrote it). syncfs writes the renamed
+    // version there now.
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::syncfs(fd.get());
+    run_.namesShreddedIn.push_back(
+        RunState::NamesInJournal{folder, facts.value().device, facts.value().mountPoint});
+}
+
+WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folder,
+                                 const std::string& title, std::optional<std::chrono::nanoseconds> budget,
+                                 bool cancellable) {
+    context_.log("Journal shredding begin for: " + title);
+    context_.showLabel("Overwriting the journal of " + title);
+    context_.showProgress(journalRecord(0, facts));
+    WrapRequest request;
+    request.folder = folder;
+    request.device = facts.device;
+    request.targetBlocks = facts.blocks;
+    request.budget = budget;
+    if (cancellable) request.cancelled = [this] { return context_.freeSpace().cancelRequested(); };
+    request.progress = [this, &facts](std::int64_t committed) {
+        context_.showProgress(journalRecord(committed, facts));
+    };
+    const WrapResult result = wrapJournal(request);
+    switch (result.outcome) {
+        case WrapOutcome::Wrapped:
+            context_.log("Journal shredding end for: " + title);
+            break;
+        case WrapOutcome::Failed:
+            context_.log("Journal shredding failed for: " + title + ": " + result.error.message +
+                        (result.error.code ? ": " + errorText(result.error.code) : std::string()));
+            break;
+        case WrapOutcome::OverBudget:
+        case WrapOutcome::Cancelled:
+            break;
+    }
+    return result;
+}
+
+void JournalStep::namesMayRemain(const std::string& mountPoint, const std::string& title) {
+    context_.log(namesMayRemainText(title));
+    auto& volumes = run_.report.namesInJournal;
+    if (std::find(volumes.begin(), volumes.end(), mountPoint) == volumes.end()) volumes.push_back(mountPoint);
+}
+
+void JournalStep::afterFill(const std::string& entry) {
+    const auto facts = context_.journalOf(entry);
+    if (!facts || !facts.value().jbd2) return;
+    const std::string title = context_.volumeTitle(entry);
+    const auto leftInJournal = [&] {
+        namesMayRemain(facts.value().mountPoint, title);
+        if (run_.endLabel.empty()) run_.endLabel = namesMayRemainText(title);
+    };
+    // Set by this volume's fill; the next volume of the list starts afresh.
+    if (std::exchange(run_.freeSpaceCancelled, false)) {
+        // The user stopped the fill; the journal's turn is stopped with it.
+        leftInJournal();
+        return;
+    }
+    if (facts.value().blocks == 0) {
+        run_.report.noteProblem(ShredProblem{facts.value().mountPoint, kJournalNotOverwritten, 0,
+                                             "the size of its journal could not be found"});
+        leftInJournal();
+        return;
+    }
+
+    // Part of the fill for the cancel button, which stops it as it stops the fill: a cancel
+    // request exists only while it runs.
+    context_.freeSpace().stepStarted();
+    context_.showCancelEnabled(true);
+    const WrapResult result = wrap(facts.value(), entry, title, std::nullopt, true);
+    context_.freeSpace().stepEnded();
+    context_.showCancelEnabled(false);
+
+    if (result.outcome == WrapOutcome::Wrapped) return;
+    if (result.outcome != WrapOutcome::Cancelled) {
+        run_.report.noteProblem(
+            ShredProblem{facts.value().mountPoint, kJournalNotOverwritten, result.error.code,
+                         result.error.code ? errorText(result.error.code) : result.error.message});
+    }
+    leftInJournal();
+}
+
+std::string JournalStep::afterItems() {
+    std::vector<std::uint64_t> done;
+    std::vector<std::string> left;
+    for (const RunState::NamesInJournal& note : run_.namesShreddedIn) {
+        if (std::find(done.begin(), done.end(), note.device) != done.end()) continue;
+        done.push_back(note.device);
+        // Any folder of the run on that file system that is still there will do: a later item
+        // of the run may have been the folder of an earlier one.
+        std::optional<std::string> usable;
+        for (const RunState::NamesInJournal& other : run_.namesShreddedIn) {
+            struct stat st {};
+            if (other.device == note.device && ::stat(other.folder.c_str(), &st) == 0 &&
+                S_ISDIR(st.st_mode) && st.st_dev == note.device) {
+                usable = other.folder;
+                break;
+            }
+        }
+        const auto facts = usable ? context_.journalOf(*usable) : Result<JournalFacts>(Error{ENOENT, ""});
+        const std::string title = context_.volumeTitle(note.mountPoint);
+        const bool wrapped = facts && facts.value().jbd2 && facts.value().blocks > 0 &&
+                             wrap(facts.value(), *usable, title, context_.journalBudget(), false).outcome ==
+                                 WrapOutcome::Wrapped;
+        if (!wrapped) {
+            namesMayRemain(note.mountPoint, title);
+            left.push_back(title);
+        }
+    }
+    run_.namesShreddedIn.clear();
+    if (left.empty()) return {};
+    std::string titles = left.front();
+    for (std::size_t i = 1; i < left.size(); ++i) titles += ", " + left[i];
+    return namesMayRemainText(titles);
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+// The journal's step of a run (older name: JournalStep).
+//
+// The journal's part in a run: after a free-space fill on a file system with a jbd2 journal the
+// journal is wrapped in full; after a run of items that shredded names on such a file system it
+// is wrapped when that costs less than the journal budget, and otherwise the run says
+// that the names may remain in the journal until that volume's free space is shredded. Other
+// file systems are left alone.
+
+#include <string>
+
+#include "shred/RunState.h"
+#include "shred/ShredContext.h"
+#include "shred/journal/JournalWrapper.h"
+#include "volumes/JournalFacts.h"
+
+namespace korvane {
+
+class JournalStep {
+public:
+    JournalStep(ShredContext& context, RunState& run) : context_(context), run_(run) {}
+
+    // Names were shredded in folder (the parent of an item), and the item is about to be
+    // removed: the folder blocks that now hold the random names are written to their places
+    // first, and the file system's journal, which holds the old copies, is remembered for the
+    // end of the run.
+    void namesShredded(const std::string& folder);
+    // After the fill files of entry (a volume's free-space path) have been removed. The
+    // free-space cancel request stops it.
+    void afterFill(const std::string& entry);
+    // At the end of a run of items. Answers the progress label the run ends with: empty, or
+    // what was left in the journal.
+    std::string afterItems();
+
+private:
+    WrapResult wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
+                    std::optional<std::chrono::nanoseconds> budget, bool cancellable);
+    void namesMayRemain(const std::string& mountPoint, const std::string& title);
+
+    ShredContext& context_;
+    RunState& run_;
+};
+
+// What a free-space entry's report says when its journal could not be overwritten.
+inline constexpr const char* kJournalNotOverwritten = "journal not overwritten";
+
+// The label and log line of a journal that was not wrapped (our own words).
+std::string namesMayRemainText(const std::string& title);
+
+}  // namespace korvane

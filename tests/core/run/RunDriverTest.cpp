@@ -1,0 +1,277 @@
+#include "support/ParamNames.h"
+#include "run/RunDriver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "run/ShreddingEngine.h"
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
+#include "support/EngineFakes.h"
+#include "support/TempDir.h"
+
+namespace korvane {
+namespace {
+
+using test::TempDir;
+
+class RunDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.set(SettingKey::NumberOfWrites, 2);  // one pass of zeros keeps runs quick
+        h.set(SettingKey::OverwritePattern, 3);
+    }
+    std::string file(const std::string& name, const std::string& content = "data") {
+        test::writeFile(dir / name, content);
+        return dir / name;
+    }
+    std::string folder(const std::string& name) {
+        ::mkdir((dir / name).c_str(), 0700);
+        test::writeFile(dir / name + "/inside", "x");
+        return dir / name;
+    }
+    std::size_t entriesLeft() const { return subpathsAtPath(dir.path()).size(); }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& l : h.logLines.lines())
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+
+    test::EngineHarness h;
+    test::NotificationLog notes{h.notifications, {kLoggerOpenNotification, kLoggerCloseNotification}};
+    TempDir dir;
+};
+
+TEST_F(RunDriverTest, ListOfFilesAndFoldersIsShreddedInOrderAndLogged) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.set(SettingKey::ConfirmFolders, 0);
+    std::vector<std::string> list{file("a.txt"), folder("D"), file("b.txt")};
+    h.engine.shredDroppedFile(list);
+
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(entriesLeft(), 0u);
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_EQ(notes.seen(), (std::vector<std::string>{kLoggerOpenNotification, kLoggerCloseNotification}));
+    const auto lines = h.logLines.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Settings: Number of writes: 1, Write Pattern: Zeros (0x0000) ");
+    EXPECT_EQ(lines[1].rfind("Government Standards: No Standards ", 0), 0u);
+    const auto items = linesStartingWith("Shredding Item: ");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(linesStartingWith("File name shredding begin").size(), 3u);
+    // The end state: bar 0, zeros, empty label, counters cleared, checkbox cleared.
+    ASSERT_FALSE(h.display.fields.empty());
+    EXPECT_EQ(h.display.fields.back().percent, "00.00%");
+    EXPECT_EQ(h.display.fields.back().total, "0");
+    EXPECT_EQ(h.display.labels.back(), "");
+    EXPECT_EQ(h.display.yesToAll.back(), false);
+}
+
+TEST_F(RunDriverTest, YesToAllAnswersEveryLaterItemAndIsClearedAtTheEnd) {
+    std::vector<std::string> list{file("a"), file("b"), file("c")};
+    h.alerts.answers = {kAlertOther};
+    h.engine.shredDroppedFile(list);
+    EXPECT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].title, "Confirm");
+    EXPECT_EQ(h.alerts.shown[0].ok, "No");
+    EXPECT_EQ(h.alerts.shown[0].cancel, "Yes");
+    EXPECT_EQ(h.alerts.shown[0].other, "Yes to all");
+    EXPECT_EQ(entriesLeft(), 0u);
+    EXPECT_EQ(h.engine.gYesToAll.load(), 0);
+    EXPECT_EQ(h.display.yesToAll.back(), false);
+}
+
+TEST_F(RunDriverTest, NoLeavesTheItemUntouchedAndWritesNoNameLines) {
+    const std::string keep = file("keep", "precious");
+    const std::string go = file("go");
+    std::vector<std::string> list{keep, go};
+    h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
+    h.engine.shredDroppedFile(list);
+    EXPECT_EQ(test::readFile(keep), "precious");
+    EXPECT_FALSE(test::exists(go));
+    EXPECT_EQ(linesStartingWith("File name shredding begin").size(), 1u);
+    EXPECT_EQ(h.alerts.shown[1].message.find(go), h.alerts.shown[1].message.size() - go.size() - 2);
+}
+
+// Once one item needed confirming, every later item of the run is confirmed; an item passed
+// without asking clears a ticked yes-to-all box.
+TEST_F(RunDriverTest, ConfirmationFlagStaysSetForTheRestOfTheRun) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.set(SettingKey::ConfirmFolders, 1);
+    {
+        std::vector<std::string> list{folder("F1"), file("f1")};
+        h.alerts.answers = {kAlertCancel, kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        EXPECT_EQ(h.alerts.shown.size(), 2u);
+    }
+    h.alerts.shown.clear();
+    {
+        h.engine.toggleYesToAll(true);
+        std::vector<std::string> list{file("f2"), folder("F2")};
+        h.alerts.answers = {kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        ASSERT_EQ(h.alerts.shown.size(), 1u) << "the file goes unasked, the folder is asked";
+        EXPECT_NE(h.alerts.shown[0].message.find(dir / "F2"), std::string::npos);
+    }
+    EXPECT_EQ(entriesLeft(), 0u);
+}
+
+TEST_F(RunDriverTest, SolidStateItemsAreConfirmedWithTheWarning) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.engine.setSolidStateTest([](const std::string&) { return true; });
+    std::vector<std::string> list{file("ssd")};
+    h.alerts.answers = {kAlertCancel};
+    h.engine.shredDroppedFile(list);
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    const std::string& m = h.alerts.shown[0].message;
+    EXPECT_NE(m.find(std::string("Shred File button.\n\n") + kSolidStateParagraph + "Are you sure"), std::string::npos);
+}
+
+// A copy-on-write file system keeps the old blocks as a solid-state disk does; where both hold,
+// both paragraphs are shown, the solid-state one first.
+TEST_F(RunDriverTest, CopyOnWriteItemsAreConfirmedWithTheirOwnWarning) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.engine.setCopyOnWriteTest([](const std::string&) { return std::optional<std::string>("btrfs"); });
+    {
+        std::vector<std::string> list{file("cow")};
+        h.alerts.answers = {kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        ASSERT_EQ(h.alerts.shown.size(), 1u);
+        EXPECT_NE(h.alerts.shown[0].message.find("Shred File button.\n\nThis item is on a copy-on-write file system "
+                                                 "(btrfs).  "),
+                  std::string::npos)
+            << h.alerts.shown[0].message;
+    }
+    h.alerts.shown.clear();
+    h.engine.setSolidStateTest([](const std::string&) { return true; });
+    {
+        std::vector<std::string> list{file("both")};
+        h.alerts.answers = {kAlertCancel};
+        h.engine.shredDroppedFile(list);
+        ASSERT_EQ(h.alerts.shown.size(), 1u);
+        EXPECT_NE(h.alerts.shown[0].message.find(std::string(kSolidStateParagraph) + "This item is on a copy-on-write"),
+                  std::string::npos);
+    }
+    h.alerts.shown.clear();
+    h.set(SettingKey::ConfirmSSD, 0);
+    std::vector<std::string> list{file("unasked")};
+    h.engine.shredDroppedFile(list);
+    EXPECT_TRUE(h.alerts.shown.empty()) << "the solid-state setting governs both";
+    EXPECT_EQ(entriesLeft(), 0u);
+}
+
+// Asked while an item is under way, the run finishes that item, touches nothing after it, and
+// ends its log as a quit does.
+TEST_F(RunDriverTest, AStopRequestEndsTheRunAfterTheItemUnderWay) {
+    h.set(SettingKey::ConfirmFiles, 1);
+    const std::string a = file("a"), b = file("b", "kept");
+    std::vector<std::string> list{a, b};
+    h.alerts.answers = {kAlertCancel, kAlertCancel};
+    h.alerts.onAlert = [&](const EngineAlert&) { h.engine.requestStopAfterItem(); };
+    const RunReport report = h.engine.shredDroppedFile(list);
+
+    EXPECT_FALSE(test::exists(a));
+    EXPECT_EQ(test::readFile(b), "kept");
+    EXPECT_EQ(list, (std::vector<std::string>{b}));
+    EXPECT_EQ(h.alerts.shown.size(), 1u) << "the next item is not even asked for";
+    ASSERT_EQ(report.entries.size(), 2u);
+    EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed);
+    EXPECT_EQ(report.entries[1].result, EntryResult::NotReached);
+    const auto lines = h.logLines.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), kQuitInterruptedShreddingLine);
+    EXPECT_EQ(notes.seen(), (std::vector<std::string>{kLoggerOpenNotification, kLoggerCloseNotification}));
+}
+
+TEST_F(RunDriverTest, ProtectedFolderStopsTheRunWithTheRestOfTheListUntouched) {
+    h.set(SettingKey::ConfirmFiles, 0);
+    h.set(SettingKey::ConfirmFolders, 0);
+    ::mkdir((dir / "Kes Traven\u2122").c_str(), 0700);
+    const std::string one = file("one"), two = file("two");
+    const std::string three = dir / "Kes Traven\u2122/three";
+    test::writeFile(three, "3");
+    const std::string four = file("four"), five = file("five");
+    std::vector<std::string> list{one, two, three, four, five};
+    h.engine.shredDroppedFile(list);
+
+    EXPECT_FALSE(test::exists(one));
+    EXPECT_FALSE(test::exists(two));
+    EXPECT_EQ(list, (std::vector<std::string>{three, four, five}));
+    for (const auto& p : list) EXPECT_TRUE(test::exists(p)) << p;
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].title, "Kestraven(TM)");
+    EXPECT_EQ(h.alerts.shown[0].message, "The item, " + three +
+                                             ", cannot be shredded because it is in a Kestraven folder.  To shred "
+                                             "this item, move it out of the Kestraven folder.");
+    EXPECT_EQ(h.logLines.lines().back(), "In Kestraven interrupted shredding");
+    EXPECT_EQ(notes.seen().back(), kLoggerCloseNotification);
+}
+
+struct ProtectedFolderCase {
+    const char* name;
+    bool makeFolder;
+    const char* sub;
+    const char* line;
+};
+class ProtectedFolderRefusals : public RunDriverTest, public ::testing::WithParamInterface<ProtectedFolderCase> {};
+
+TEST_P(ProtectedFolderRefusals, RefusedWithItsOwnMessage) {
+    const auto& c = GetParam();
+    std::string item = dir / c.name;
+    if (c.makeFolder) {
+        ::mkdir(item.c_str(), 0700);
+        if (*c.sub) ::mkdir((item + "/" + c.sub).c_str(), 0700);
+    } else {
+        test::writeFile(item, "x");
+    }
+    std::vector<std::string> list{item};
+    h.engine.shredDroppedFile(list);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_TRUE(test::exists(item));
+    EXPECT_EQ(h.logLines.lines().back(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProtectedFolderRefusals,
+                         ::testing::Values(ProtectedFolderCase{"KESTRAVEN", false, "", "Is Kestraven interrupted shredding"},
+                                           ProtectedFolderCase{"holder", true, "kestraven",
+                                                         "Contains Kestraven interrupted shredding"}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
+
+TEST_F(RunDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
+    // A mounted volume path and "/Network" take the volume branch; here neither can hold a fill
+    // folder (the volume's path is gone, and no fill folder is made with missing parents), so
+    // each ends in "No Access" and nothing is removed or created.
+    if (test::exists("/Network")) GTEST_SKIP() << "this machine has a /Network folder";
+    const std::string vol = dir / "unmounted";
+    h.workspace.local = {vol};
+    std::vector<std::string> list{vol, "/Network"};
+    h.engine.shredDroppedFile(list);
+    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(h.alerts.shown.size(), 2u);
+    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
+    EXPECT_EQ(h.alerts.shown[1].message,
+              "You do not have permission (perhaps this is a read only volume) to shred free space on this item: "
+              "/Network");
+    EXPECT_EQ(linesStartingWith("No permission.  Freespace shredding skipped: ").size(), 2u);
+    EXPECT_FALSE(test::exists(vol));
+    EXPECT_FALSE(test::exists("/Network/Korvane X FreeSpace"));
+}
+
+TEST_F(RunDriverTest, VolumeDisplayNameIsMappedToItsFreeSpacePath) {
+    const std::string vol = folder("Vol");
+    h.volumes.volumes = {{"My Disk", vol}};
+    h.set(SettingKey::ConfirmFreespace, 1);
+    std::vector<std::string> list{"My Disk"};
+    h.alerts.answers = {kAlertOk};  // "No": declined
+    h.engine.shredDroppedFile(list);
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_NE(h.alerts.shown[0].message.find("FREE SPACE on this item: My Disk ?"), std::string::npos);
+    EXPECT_TRUE(isRealDirectory(vol + "/Korvane X FreeSpace")) << "declined: the empty fill folder stays";
+    EXPECT_TRUE(test::exists(vol + "/inside"));
+}
+
+}  // namespace
+}  // namespace korvane
