@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real engine for measuring: real settings, generator, fork writer and run driver, with a front
 // end that does nothing (no window to draw, nobody to answer) and offers at most one volume.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every comparison of the benchmark shares: its options, timing and medians, and running
 // the other tools.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A size-limited tmpfs on a new folder, for filling a volume's free space. It is mounted in a
 // mount namespace of this process's own, so that it goes with the process however the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The free-space fill of a size-limited tmpfs through the run driver, against dd filling the same
 // tmpfs from /dev/zero; each followed by deleting what it wrote.

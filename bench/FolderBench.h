@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of many small files shredded through the run driver with the factory passes, against
 // GNU shred -u on every file and srm -r (secure-delete) at 38, 2 and 1 passes.

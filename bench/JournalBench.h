@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cost of wrapping a jbd2 journal: a loop-mounted ext4 image per journal size (4 KiB blocks),
 // the journal wrapped in full, timed; journal blocks committed per second as the wrapper counts

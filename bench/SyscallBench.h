@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Counts the system calls of one shredding of the folder of small files under strace -f -c:
 // the engine's (which must make no sleep call) beside shred -u's and srm's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the engine against the tools people would otherwise use, on the same disk:
 //   passes  three random passes over one file, against GNU shred -n 3
 //   zeros   one zero pass over one file, against dd from /dev/zero

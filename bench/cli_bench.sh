@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times korvane end to end against the tools of the field, as a user runs them:
 #   - one 512 MiB file:        korvane shred  vs  shred -u, 1 and 3 passes
 #   - 2,000 files of 4 KiB:    korvane shred (the folder)  vs  shred -u on every file, 1 and 3 passes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Script mode, run at build time and by the tests: SRC_DIR is a source tree (src/). Each folder
 # there is one floor, and a file may include only its own floor and those it stands on
 # (ARCHITECTURE.md draws them). An include of a higher floor, or of a folder no floor owns,

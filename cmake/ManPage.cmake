@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # korvane_install_man_page(PAGE): installs a manual page, compressed as Debian and man-db expect,
 # with the project's version in its title line, so the version is written in one place only.
 function(korvane_install_man_page page)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One target carries the language standard, the warnings and the sanitizer switches;
 # every library and executable of the project links it.
 add_library(korvane_standard INTERFACE)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built korvane-x package without the network: lintian on the package, and the
 # desktop files and the AppStream metainfo it installs with their own validators.
 #   scripts/check-package.sh PATH/korvane-x_<version>_<arch>.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Korvane X, korvane-x_<version>_<arch>.deb, and prints its path.
 #   scripts/package.sh            a release build of its own in build/package (no tests)
 #   scripts/package.sh BUILD_DIR  packs an existing, configured build folder (test.sh: build/main)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Korvane X and starts it: the desktop application when there is one and a display,
 # else the benchmark of the overwriting engine.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/screenshot-disc.png: the drive chooser of File > Shred Disc... of Korvane X on a
 # virtual X server (Xvfb) with a small window manager, in a throw-away home of its own. The
 # chooser lists the drives libburn finds on this machine (none on a machine without a burner).

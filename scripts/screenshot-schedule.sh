@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/screenshot-schedule.png: the schedule panel of Korvane X over its main window on a
 # virtual X server (Xvfb), opened from the Window menu as a person opens it, in a throw-away home
 # of its own with a weekly schedule. KORVANE_X may name an already built korvane-x; otherwise

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the screenshot scripts: sets `app` to the korvane-x to picture (KORVANE_X, or
 # build/main's, built here) and `work` to a throw-away home of its own (settings, state, runtime
 # folders made, removed on exit), made under $1 when given. Nothing of the real user is touched.

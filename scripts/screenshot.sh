@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/screenshot.png (Korvane X with a few items in its list) and
 # docs/screenshot-progress.png (a run of a large file under way) on a virtual X server (Xvfb)
 # with a window manager (openbox), in a throw-away home of its own: no settings, log or files of

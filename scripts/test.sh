@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Korvane X and runs every test: the full build (core, desktop, command line) with its
-# tests, the Debian package packed from that build and checked, then the core tests again under
-# AddressSanitizer with UBSan, and the core and the command line built with Clang under
-# ThreadSanitizer.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds Korvane X and runs every test: the sources' licence lines and layout first, then the full
+# build (core, desktop, command line) with its tests, the Debian package packed from that build
+# and checked, then the core tests again under AddressSanitizer with UBSan, and the core and the
+# command line built with Clang under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-sources.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1

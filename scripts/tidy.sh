@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # clang-tidy over the core (the checks and why some are off: .clang-tidy), on the compile
 # commands of a configured build. Fails on any finding. Usage: scripts/tidy.sh [BUILD_DIR]
 set -euo pipefail

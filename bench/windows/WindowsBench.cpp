@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same run of many one-line files through the windows (offscreen, the whole application as
 // main() builds it) with the activity log off and on, and through the command line. What is
 // timed is a person's wait: from Shred List to the window showing the run's end, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How an engine alert is answered on a terminal: its buttons in order, what a typed answer
 // means, and the answer taken when nobody is asked.

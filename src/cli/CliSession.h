@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The objects of a shredding run, made and wired as the windows make theirs: the settings from
 // the desktop's settings file, the engine with terminal forms of its ports, and the activity

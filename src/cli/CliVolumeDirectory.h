@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volumes the command line offers for free-space shredding: the core's offered volumes
 // (as the windows' volume menu offers them), and besides them any mounted file system the user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the user asked for on the command line: a command, its options and its operands. Only
 // the shape is checked here; whether a path exists or a setting's value is valid is the

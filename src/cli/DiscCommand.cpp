@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane disc [--drive ADDRESS] [--yes]: the windows' Shred Disc command. The disc is erased,
 // overwritten whole with the pattern of the settings ("OverwritePattern"), erased again and
 // ejected, through libburn. The address is libburn's, so its pseudo-drives ("stdio:/dev/loop0",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // korvane disc over any recorder: the drive chosen from the list or --drive, the question,
 // the steps on standard error, and the exit status. runDisc() gives it libburn's recorder.

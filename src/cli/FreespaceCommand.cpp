@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane freespace VOLUME...: free-space shredding of volumes named by mount point or display
 // name, as the windows' volume menu starts it: one run over the volumes' free-space paths.
 

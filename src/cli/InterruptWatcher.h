@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal went away), taken by a thread of their own
 // instead of a signal handler: the signals are blocked in every thread and read from a

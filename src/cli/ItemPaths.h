@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Operands of `korvane shred` as the engine's entries: absolute paths to the item itself. The
 // folders on the way are resolved (the kernel would pass through them anyway), the item's own

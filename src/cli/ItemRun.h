@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of the engine's item driver from the command line: what an interrupt does to it, and
 // what its outcome says and gives as the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an item holds, counted as the engine will meet it: links are counted as links, other
 // mounted file systems are not entered, and a file counts with its whole allocation.

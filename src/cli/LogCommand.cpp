@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane log: what the windows' show-log command shows, on standard output: the last log
 // file, else a word on the setting.
 

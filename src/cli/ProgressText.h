@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures of the progress line: sizes for people, the time left from the rate seen so far.
 

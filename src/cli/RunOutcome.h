@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command line says at the end of a run: for each entry that was not fully destroyed,
 // the entry, what was left and the system's reason, from the engine's run report, and the exit

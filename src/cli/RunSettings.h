@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings for one run only (--set KEY=VALUE, --passes N): a script can ask for three passes
 // without changing the settings file that the windows share. They are committed to the run's

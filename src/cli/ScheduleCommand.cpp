@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane schedule [show] | set OPTION... | run: the schedule of unattended free-space
 // shredding, in the record the windows' schedule panel keeps. "run" performs a run now as the
 // windows' timer does, for cron or a systemd timer on a machine without the windows.

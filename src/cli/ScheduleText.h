@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The schedule in words: the values "korvane schedule set" takes, and the record as a person
 // reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane settings [KEY [VALUE]] | --reset: the twelve settings of the preferences panel, in the
 // settings file the windows use. A change is written at once (the windows write theirs when
 // they quit).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings as the windows keep them: the desktop's settings file through its own QSettings
 // store, loaded into the shared Preferences. Without a home folder there is no file: the

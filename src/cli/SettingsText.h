@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The twelve settings in words: what each one does, what the positions of the three lists
 // mean, and the values a user may type for each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names as a shell user can read them and paste them back: any bytes but '/' and NUL may
 // be in a name, a line end or an escape sequence included.

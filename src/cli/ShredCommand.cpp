@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane shred PATH...: one run of the item driver over the paths, in order.
 
 #include <sys/stat.h>

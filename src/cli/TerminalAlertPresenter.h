@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's alerts on a terminal: the exact title, message and buttons on standard error,
 // the answer read from standard input. When nobody can be asked (standard input is no

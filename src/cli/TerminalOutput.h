@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard error as the command line writes to it: whole lines from any thread, never mixed,
 // and on a terminal one status line at the bottom that is redrawn in place and cleared before

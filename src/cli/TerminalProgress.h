@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress area of the windows, on standard error: the current name, the percentage, the
 // bytes done and the total, and a time left. On a terminal it is one status line redrawn in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane volumes: the volumes offered for free-space shredding, as the windows' volume menu
 // offers them, with the facts that decide what shredding their free space does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane: the command-line front end of Korvane X.
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's stored defaults in an INI file through QSettings: the settings, the schedule and
 // the main window's frame. Names of shredded items can end up in it, so the file is readable by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the user's stored defaults live: "$XDG_CONFIG_HOME/Korvane/Korvane X.ini", by default
 // under ~/.config. This is the file QSettings(IniFormat, UserScope, "Korvane", "Korvane X")

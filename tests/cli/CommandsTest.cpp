@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's shape (help, usage errors), the volume list and the log, run as a user
 // runs them.
 

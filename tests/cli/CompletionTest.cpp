@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion, run in a real bash as the shell runs it on Tab.
 
 #include <gtest/gtest.h>

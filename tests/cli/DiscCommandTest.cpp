@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane disc, run as a user runs it, on libburn's pseudo-drive over a real loop device: the
 // only drive a machine without a burner has. Its erases fail (it cannot be blanked) and the
 // flow goes on, so the pattern track alone decides what the device holds afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane freespace, run as a user runs it, on real size-limited volumes.
 
 #include <gtest/gtest.h>

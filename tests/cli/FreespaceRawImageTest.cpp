@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane freespace on a real ext4 volume, read back raw afterwards: what plain rm left in the
 // free blocks must be gone. And the fill folders a killed fill leaves behind, cleared at start-up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the real korvane program as a child process, the way a user or a script runs it: in a
 // home of its own (settings and log never touch the user's), with standard input from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every korvane process draws its own random names and data: two runs never repeat each other.
 
 #include <gtest/gtest.h>

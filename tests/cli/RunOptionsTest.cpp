@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of a run for scripts: settings for one run, a dry run, quiet and verbose output.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane schedule, run as a user or a systemd timer runs it, on real loop-mounted volumes.
 
 #include <fcntl.h>

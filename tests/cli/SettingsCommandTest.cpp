@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane settings: the settings file of the windows, read and written by both.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What korvane shred says about what it did not do, and the operands it refuses outright.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store's tests: GoogleTest inside a QCoreApplication, whose event loop is where
 // QSettings writes its file by itself.
 

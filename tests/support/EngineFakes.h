@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for what a front end gives the engine: a display that records what it was told,
 // alerts answered from a script, volume lookups from a table, and a harness that wires a real

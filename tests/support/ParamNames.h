@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Readable names for the rows of parameterised suites: CTest and GoogleTest show them instead of
 // a row number or the bytes of the row.

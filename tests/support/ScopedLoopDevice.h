@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A loop block device over an image file in a test's folder, detached by name when the test
 // ends. Needs root; attached() tells whether it worked.

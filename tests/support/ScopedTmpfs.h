@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real, size-limited tmpfs for tests that need a full disk. Mounting needs root (CI runs as
 // root); elsewhere the test skips with GTEST_SKIP through requireRoot().

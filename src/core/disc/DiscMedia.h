@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a drive and its medium are, in the recorder's terms and without the recorder's headers:
 // the flow, the chooser and the command line decide on these facts alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the disc shredder needs of a disc recorder. Every operation blocks until it is over: the
 // flow runs them on a thread of its own and keeps its main thread free. Only one drive is held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the disc shredder shows and asks: the drive chooser (which is also the confirmation),
 // one progress display per step, and what stopped the flow. Called on the main thread only.

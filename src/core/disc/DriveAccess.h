@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why this user may not open a drive's device, in words that say what to change. On Debian the
 // optical drives are root:cdrom 0660; a desktop session gets an ACL for its user on top.

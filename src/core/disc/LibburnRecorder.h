@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc recorder over libburn. libburn's work runs in its own threads; every wait here polls
 // the drive's state with a time limit and reads libburn's message queue, because a drive whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The activity log on disk. Each close replaces the whole file, and the previous log is
 // destroyed like a shredded file, never just unlinked or renamed over: its blocks would keep

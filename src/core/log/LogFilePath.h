@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the activity log lives: "$XDG_STATE_HOME/Korvane X/Korvane X Log.txt", the state home
 // defaulting to "~/.local/state". A relative XDG_STATE_HOME is ignored, as the XDG base

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line of the activity log: the local time stamp, a blank, the event's text, CR LF.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the rest of the program reaches the activity log: it never calls the log, it posts these
 // notifications on the process's notification centre, and the log (when one is listening)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log window's text display, as the logger sees it. Called on the main thread only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 checks for the activity log. The log file is UTF-8 text, but Linux file names are any
 // bytes but '/' and NUL, and log lines carry file names: a line is mended on its way into the

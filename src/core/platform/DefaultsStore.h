@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's stored defaults: a key-value store whose entries may have been written by another
 // tool, so every reader asks for the type it needs and gets the store's typed reading of

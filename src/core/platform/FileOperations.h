@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moves and removals that call a handler before each item they touch and on each error, as the
 // name shredder and the free-space fill rely on. They never follow a symbolic link (a link is

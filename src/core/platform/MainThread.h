@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work that must happen on the user-interface thread. Workers never touch a view directly:
 // they post changes (never waiting) or invoke a hand-off (waiting until it has run).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A rename that never replaces what is already at the target, also on file systems that refuse
 // RENAME_NOREPLACE (network and some FUSE file systems answer EINVAL).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // In-process notifications by name. Delivery is synchronous on the posting thread; observers
 // may be added and removed from any thread; no lock is held while an observer runs, so an

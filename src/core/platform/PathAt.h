@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Items named by a folder descriptor and a name, so that walks never hand the kernel a full
 // path: such a path may be longer than PATH_MAX, and any folder on it could be swapped for a

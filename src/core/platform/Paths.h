@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Path strings as the engine handles them: plain byte strings, no normalisation beyond what a
 // user would call the same path, and nothing that touches the file system except where stated.

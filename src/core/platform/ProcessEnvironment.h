@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Environment variables and the user's home folder, behind a function so that tests can give
 // their own values without touching the process's environment (which other threads read).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one pseudo-random sequence of the process: pattern data, pass counts, file names and
 // disc track data all draw from it. It yields exactly glibc's random() sequence (the unseeded

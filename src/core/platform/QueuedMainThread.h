@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main thread for a front end without an event loop of its own (the command line) and for
 // tests: posted work waits in a queue until the owning thread runs it, so a step that queues the

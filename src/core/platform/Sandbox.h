@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the program runs inside an application sandbox, which shows it only the volumes and
 // devices it was granted. The front end says so where volumes or drives are missing, and picks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lines the user need not see go to the system console: one line on standard error, which the
 // desktop session's journal keeps. Operations that write such lines take the sink as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A depth-first walk over folder descriptors: each entry is visited by name in its open parent,
 // a folder's contents are visited after the folder and before the walk leaves it. The visitor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress area's states around each item: busy while an item is checked or its names are
 // shredded, idle between steps, and the end state when a run has worked through its list; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the engine needs from a front end (with the volume lookups of volumes/VolumePorts.h).
 // Every method of these interfaces is called on the main thread only; the engine does the dispatching

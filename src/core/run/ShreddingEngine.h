@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shredding engine (older name: ShreddingEngine): one per process. It holds what is process-wide
 // (the front end's ports, the settings, the generator, the yes-to-all flag, the free-space job

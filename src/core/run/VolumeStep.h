@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volume branch of a run: the engine's free-space job is claimed, the fill folder made and
 // locked, the fill confirmed as the settings ask, then the fill, the removal of the fill folder

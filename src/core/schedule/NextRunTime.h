@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the schedule runs next, in local time, and the text form of a run's time.
 

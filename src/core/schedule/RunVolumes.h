@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which volumes a scheduled run treats: those its "D_Disk" mode takes among the mounted ones,
 // then the ones chosen by name, as free-space paths in that order and without repeats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The schedule of unattended free-space shredding: one record "freespaceScheduleDict" in the
 // same settings store as everything else. Its integers are the positions of the schedule

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scheduled run: the free space of the run's volumes, one at a time, on the engine's item
 // driver, then the end of the run recorded as "D_LastTime". One scheduled run at a time per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shared settings. Workers read the committed values at the moment of use while the main
 // thread commits new ones: a reader takes a snapshot (shared ownership of an immutable set of

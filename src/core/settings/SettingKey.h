@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The twelve user settings: one table holds each key's literal, kind and factory default;
 // no other code repeats a default.

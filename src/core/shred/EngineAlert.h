@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A question or message of the engine to the person at the front end: an empty string shows no
 // such button. Answers: 1 for "ok" (the default button), 0 for "cancel", -1 for "other".

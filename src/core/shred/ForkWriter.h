@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Overwrites the data of files in place with the passes of the overwrite plan. The only code
 // of the engine that writes file data. A file's forks on Linux: its data, and the values of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's one free-space job at a time. The busy marker names the volume entry whose fill
 // holds it; inside that job, the steps the cancel button may stop (the fill, the journal's turn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Destroys every name in an item before it is removed: the item goes into a fresh holding
 // folder beside it (or, sandboxed, gets a random name in place) and every file and folder below

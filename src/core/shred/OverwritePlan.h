@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The overwrite plan: how many passes every chunk of a fork receives, which pattern each pass
 // writes (with the tail sequences of the DoD Sanitize, NSA and DoE standards), and the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two settings-summary lines of a run. Their texts are read by people (and compared by
 // anyone who diffs logs), so every blank in them is deliberate.
 

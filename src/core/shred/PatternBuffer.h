@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pattern buffer that every write of a run comes from, and the code that says how it is
 // filled. A pattern change always stores the code and then refills (setPattern); nothing else

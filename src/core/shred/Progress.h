@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress of a run: the worker builds a record per chunk from the run's counters and hands it
 // to the display through the engine (ShredContext::showProgress), which waits only until the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one run did to each entry of its list. The activity log keeps its own fixed lines; this is
 // what a front end needs to say honestly what was destroyed and what was left, with the system's

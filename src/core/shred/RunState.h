@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The working state of one run of the item driver. Runs may overlap on the one engine (a file
 // run beside a free-space run, two file runs); each keeps its own buffer, counters and answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the shredding mechanisms need from the engine that runs them. The mechanisms below
 // (the fork writer, the name shredder, the free-space fill, the journal's turn) never see the

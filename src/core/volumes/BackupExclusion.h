@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping the free-space folder out of backups. Linux has no system backup service to ask: the
 // tools people use (Déjà Dup, Timeshift, rsync scripts, Borg) each keep their own exclusion

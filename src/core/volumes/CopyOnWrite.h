@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File systems that never write a file's data in place: an overwrite goes to new blocks and the
 // old ones keep what they held until the file system reuses them. Overwriting an item there is

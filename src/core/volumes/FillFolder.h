@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names a free-space fill gives what it makes on a volume: one folder in the volume's
 // free-space path, holding the fill files "FreeSpace.0", "FreeSpace.1", ... Programs of ours

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where on a volume the free-space fill folder may go: the volume's root when the user may
 // write there, else a folder of the user's on the same volume.

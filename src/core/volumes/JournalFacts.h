@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a file system's journal is: whether the file system holding a path writes its metadata
 // through a jbd2 journal (ext3, ext4), and how many blocks that journal has. Old copies of

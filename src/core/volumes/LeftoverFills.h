@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fill folders that a fill ended by a crash, kill -9 or a power cut left behind: their files can
 // hold the whole free space of a volume until the next fill of that volume. Front ends clear

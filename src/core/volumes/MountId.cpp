@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glibc 2.36's struct statx has no stx_mnt_id member yet, so this file speaks to the kernel
 // with the kernel's own structure and keeps <sys/stat.h> out of the way.
 #include "volumes/MountId.h"

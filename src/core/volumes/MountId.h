@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mount that holds a path, by the id the kernel gives it: the same number as the first
 // field of its mountinfo line. Matching by mount id rather than st_dev is what makes btrfs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kernel's table of mounts as /proc/self/mountinfo shows it. It is preferred to
 // /proc/self/mounts because it carries the mount id (what statx reports for any path), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells when the mount table changes (a mount, an unmount or a remount anywhere in this mount
 // namespace). The kernel marks an open mountinfo file with POLLPRI | POLLERR after each change

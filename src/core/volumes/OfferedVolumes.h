@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volumes offered for free-space shredding, in the workspace's order: each with its display
 // name and the folder the fill goes into. Front ends show them (menu, pop-up, a listing) and the

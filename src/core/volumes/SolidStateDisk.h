@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a path lies on a solid-state disk, from what sysfs says about the disk under it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the volume and disk facts are read from. Production reads the machine's own trees;
 // tests point every root at a small tree of their own.

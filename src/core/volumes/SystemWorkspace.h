@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workspace of this machine: its mounted volumes, read from the mount table each time they
 // are asked for (the table changes under us; a cached copy would need its own invalidation).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which mounts a user would call volumes: what the volume menu, the scheduler and the item
 // driver's volume test see as the mounted local volumes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name under which a volume is shown: in the volume menu, the scheduler's list (which
 // stores it), and the progress display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the engine asks about volumes, answered by a front end's lists (VolumeLists) or by the
 // machine's mount table (SystemWorkspace). Both are called from worker threads.

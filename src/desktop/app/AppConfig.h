@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maker's addresses and the application's fixed names, in one place. The addresses are
 // placeholders on the reserved .example domain until the project has a real support mailbox

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The composition root: every object of the running application, made and wired in the order
 // the program's start-up needs them, and torn down safely. It holds them for the life of the

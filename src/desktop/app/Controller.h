@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's controller: the owner of the main window and its list of items, the
 // volume menu and pop-up, the guard on quitting while a volume's free space is being filled,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's end: the guarded quit, the last work before the process ends, and the
 // maker's support commands.
 

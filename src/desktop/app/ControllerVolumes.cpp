@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's volumes: the "FreeSpace" menu and the pop-up, the free-space jobs they
 // start, and the free-space notification that guards quitting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of items the user wants shredded (the controller's mDroppedItems) and the table's
 // view of it: one row per path, showing the item's name and, in a second column, the folder it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of items: it takes drops of file names (text/uri-list, local files only) anywhere
 // on it, as a copy, whatever row they land on; the drop itself is the controller's business.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The paths a drop carries: the local files of a text/uri-list. Paths are kept as the bytes
 // the file system knows them by (a file manager percent-encodes a name that is not UTF-8, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paths opened on the application's icon: the arguments the desktop entry's %F passes at
 // launch, and what a second launch hands to the running instance. The program takes no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the list of items with its two buttons, the progress area, and the row that
 // shreds the free space of a volume chosen in the pop-up; the main menu with the "FreeSpace"

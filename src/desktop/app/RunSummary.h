@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window says when a run of the list ends: how many items were shredded, how many were
 // not and why, and how long it took. Built from the engine's report of the run.

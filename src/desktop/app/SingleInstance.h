@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One Korvane X per user: a second launch hands the paths it was given to the instance that
 // runs already and ends, instead of starting a second main window. The instances meet at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks and repairs of the process environment that must happen first thing in main(), before
 // Qt reads it and before any other thread runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's requests to end the process (SIGTERM from a shutdown or `kill`, SIGHUP when
 // the session goes, SIGINT from a terminal) turned into an event on the main loop, so that they

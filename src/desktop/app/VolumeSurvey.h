@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measures the mounted volumes away from the main thread. Listing a volume asks its file system
 // for its size, and a network mount that stopped answering can hold that call for minutes: the

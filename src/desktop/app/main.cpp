@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Korvane X: the desktop application's entry.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive chooser of "Shred Disc...": the drives libburn found with their discs, and the
 // confirmation. Window-modal on the main window; its answer arrives through `chosen`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Shred Disc..." of the windows: the disc shredder's flow with its windows, over libburn
 // (started on first use) or over a recorder handed in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc shredder's windows: the drive chooser, one window-modal progress dialog on the main
 // window for the steps (with libburn's words when a step fails), and the reasons the flow

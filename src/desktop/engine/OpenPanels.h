@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three open panels that shred what the user picks, without the main window's list: files,
 // folders, and files taken as they are, links included. No panel ever resolves a symbolic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress area's figures as a person reads them: sizes in binary units with the exact
 // count for the tool tip, a speed, and a time left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's progress area: the label naming what is being worked on, the bar, the
 // percentage and the run's total and done bytes, with the two controls the engine drives while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The activity log's window: a read-only, monospaced view of the text the logger hands it. The
 // log's CR LF line ends show as plain line ends. While it is hidden it only keeps what it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Desktop notifications (org.freedesktop.Notifications on the session bus), for news the user
 // should have while looking at another window. Sent without waiting for an answer; with no bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Engine alerts as QMessageBox: application-modal alerts, and window-modal "sheets" whose answer
 // arrives later through a callback. The buttons carry the engine's meaning: "ok" is the default

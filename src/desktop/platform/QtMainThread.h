@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Main-thread dispatch over Qt's event loop. post() queues on the loop and never waits;
 // invoke() waits for its call to have run. Once the application begins to quit, a worker's

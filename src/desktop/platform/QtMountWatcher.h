@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells the event loop when the mount table changes (a mount, an unmount or a remount), so the
 // volume lists can be rebuilt. A burst of changes (a desktop mounting several partitions of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The schedule panel's controls: five pop-up lists (interval, day, hour, morning or afternoon,
 // which disks), the "Specific Disks" pull-down with an item per volume, and the next and last

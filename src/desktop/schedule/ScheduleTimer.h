@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-shot timer for a moment of the wall clock. A QTimer counts an interval of at most 24
 // days on a clock that stops while the machine sleeps; this one waits on a timerfd for an

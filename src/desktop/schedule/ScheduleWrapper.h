@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scheduler of the windows: shows and edits the schedule in its panel, keeps a timer armed
 // for the next run, and when it fires hands the run's volumes to the engine on a worker of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preferences panel: the view of the shared settings. Nine check boxes and three lists, one
 // per setting, in the order of the settings table. There is no Apply step: every change reads

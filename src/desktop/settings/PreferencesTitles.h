@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the preferences panel calls each setting, and the entries of its three lists. A list's
 // position is the stored value, so every list keeps its entries at the positions the overwrite

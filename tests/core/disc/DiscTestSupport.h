@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings for the disc tests: a Preferences over an in-memory store whose "OverwritePattern"
 // a test sets and commits like the preferences panel does.

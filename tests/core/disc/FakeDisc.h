@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recorder that remembers what it was asked, answers as a test sets it up, and reads every
 // track it is given through the track's producer; and a view that records what it was shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libburn recorder on libburn's pseudo-drives, the only drives a machine without a burner
 // has: "stdio:" over a loop device (written like a DVD-RAM, not erasable) and, for the erase's
 // call path, a write-only pseudo-drive over a regular file (whose erase truncates it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the log's tests: a shredder that zeroes the file it is handed (so a test can
 // see the old log was overwritten in place before it was unlinked), views that record what they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves over real files: never replacing, the hooks' order and answers, no copy across file
 // systems, and the fallbacks for file systems that refuse RENAME_NOREPLACE.
 

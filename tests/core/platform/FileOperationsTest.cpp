@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Removal and listing over real trees: hook order, hostile entries, mounts inside, failures made
 // on purpose, names that are not text, and trees deeper than a path can name.
 

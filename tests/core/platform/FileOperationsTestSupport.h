@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the file-operation tests: a handler that records what it hears, a snapshot
 // of a tree to prove it unchanged, locked files for failures made on purpose, bind mounts, and

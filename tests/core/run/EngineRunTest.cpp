@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs through the real engine and the real activity log: lists that mix items and
 // volumes, and runs that overlap on worker threads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the display is given for a run's progress, and how: the record's texts, and a hand-off
 // the worker waits for beside a label it does not wait for.
 

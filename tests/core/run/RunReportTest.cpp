@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run reports for each entry: Destroyed only when nothing of it survives; otherwise every
 // thing left undone, under the path the user chose, with the system's reason.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Local times for schedule tests: a time zone set for one test, and instants written as a
 // person reads them.

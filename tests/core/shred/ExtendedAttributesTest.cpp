@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // User extended attributes are a file's second fork: counted, overwritten and removed before the
 // file goes, so their values do not stay behind in freed inodes and attribute blocks.
 

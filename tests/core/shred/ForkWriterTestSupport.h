@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the fork writer's tests: a display and main thread that record how they were
 // called, a main thread that is a real thread, a watch that sees every open of a folder's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name shredding and removal below the chosen item work through folder descriptors: a tree
 // changed under them never leads them outside the item, companions never keep an original name,
 // and items deeper than PATH_MAX are shredded like any other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small stand-ins for sysfs and /dev, built in a test's folder: block devices with their
 // dev/block/MAJ:MIN links, partitions, stacked devices, udev's by-label links.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A mount table of a desktop machine with one of each kind of mount the listing must sort out.
 

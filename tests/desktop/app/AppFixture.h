@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole application, made in the test process as main() makes it, with its user's home,
 // settings, log and runtime folder in a folder of the test's own, and the outside world

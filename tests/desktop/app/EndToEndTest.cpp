@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder dropped on the window, shredded through Shred List with its confirmation answered,
 // as a user does it: the folder goes, the progress area comes to rest, the log keeps the run.
 

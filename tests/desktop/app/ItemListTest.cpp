@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of items: drops, order, rows, the two buttons, and Shred List handing the list to
 // the engine while the window's list is free at once.
 

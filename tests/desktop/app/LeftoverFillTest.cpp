@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program at start-up gives back the space that a killed fill left on a volume.
 
 #include <fcntl.h>

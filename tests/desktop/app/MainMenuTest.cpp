@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu as a person uses it: the keys everyone knows must never destroy anything.
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The environment for starting the real korvane-x: a user's session of its own (home,
 // settings, log and runtime folder under a test's folder), offscreen, without a session bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting: the question while a volume's free space is being filled, requests from elsewhere
 // refused without one, and the last work every termination does.
 

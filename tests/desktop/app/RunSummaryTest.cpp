@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window says at the end of a run: counts, the reason for what was left, the time.
 
 #include <gtest/gtest.h>

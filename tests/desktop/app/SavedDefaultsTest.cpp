@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows write to the settings file, and when: only what they changed themselves, so a
 // change made meanwhile with the command line survives the quit; the window's frame as soon as
 // the user has moved or resized it.

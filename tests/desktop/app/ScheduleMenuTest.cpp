@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler inside the whole application: made at start-up with its record in the settings
 // file, reached from the Window menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One instance per user: a second launch hands its paths to the first.
 
 #include <sys/socket.h>

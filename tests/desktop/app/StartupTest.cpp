@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up's visible results: the window with its remembered size, centred; the maker's
 // commands; the volume menu built once at start-up.
 

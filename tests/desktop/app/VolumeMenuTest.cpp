@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volume menu and pop-up on real volumes: small ext4 images mounted through loop devices
 // while the application runs. The mounts are made in a mount namespace of this test process's
 // own, so nothing else on the machine ever sees them. Needs root and the e2fsprogs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volume lists are measured away from the main thread: a mount whose file system stops
 // answering must not freeze the window.
 

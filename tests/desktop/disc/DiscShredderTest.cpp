@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Shred Disc..." with its windows, over the fake recorder: the chooser, the window-modal
 // progress on the main window, libburn's words when a step fails.
 

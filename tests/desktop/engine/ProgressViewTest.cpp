@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress area: records handed over from workers without waiting for the main thread, the
 // engine's states never overdrawn by an older record, and the figures as a person reads them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications reach the session's notification service, with file names as text.
 
 #include <gtest/gtest.h>

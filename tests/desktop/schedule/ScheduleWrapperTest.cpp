@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' scheduler with its panel under the offscreen platform, over a real engine and a
 // real size-limited tmpfs for the volume it runs on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the services that keep a machine awake, to be exported on a PrivateBus from a
 // thread with an event loop of its own (ServiceThread), so that the code under test may make

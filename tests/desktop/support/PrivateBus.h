@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A dbus-daemon of the test's own, listening on a socket in the test's folder, with no service
 // activation: only the stand-in services a test registers answer on it, whatever the machine

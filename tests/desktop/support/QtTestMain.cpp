@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop tests' entry: GoogleTest inside a QApplication. A test program run by hand gets
 // the same headless set-up that ctest gives it.
 

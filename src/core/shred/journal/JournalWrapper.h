@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wraps a jbd2 journal: metadata-only work, committed, until at least a whole journal's worth of
 // blocks has gone through it, so that every older block of the journal (copies of directory

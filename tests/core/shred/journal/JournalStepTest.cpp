@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's part in whole runs of the engine on real ext4 images: the names of a shredded
 // folder are searched for in the raw image afterwards.
 
