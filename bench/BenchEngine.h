@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "run/EnginePorts.h"
-#include "run/ShreddingEngine.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
+#include "run/EnginePorts.h"
+#include "run/ShreddingEngine.h"
 #include "settings/Preferences.h"
 
 namespace korvane::bench {
@@ -41,7 +41,8 @@ public:
         return !freespacePath.empty() && text == kTitle ? freespacePath : text;
     }
     std::optional<std::string> getDiskMenuItem(const std::string& path) override {
-        return !freespacePath.empty() && path == freespacePath ? std::optional<std::string>(kTitle) : std::nullopt;
+        return !freespacePath.empty() && path == freespacePath ? std::optional<std::string>(kTitle)
+                                                               : std::nullopt;
     }
     std::string freespacePath;  // set before a run, not during one
 

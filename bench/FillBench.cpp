@@ -41,7 +41,8 @@ Fill engineFill(const std::string& volume, std::int64_t emptyFree) {
     ObserverRegistration watch(
         b.notifications, b.notifications.addObserver(kLoggerLogNotification, [&](const Notification& n) {
             const std::string line = n.object.value_or("");
-            if (line.compare(0, written.size(), written) == 0) fill.bytes += allocatedBytes(line.substr(written.size()));
+            if (line.compare(0, written.size(), written) == 0)
+                fill.bytes += allocatedBytes(line.substr(written.size()));
         }));
     std::vector<std::string> list{volume};
     fill.seconds = seconds([&] { b.engine.shredDroppedFile(list); });
@@ -98,10 +99,11 @@ void benchFill(const Options& o, const std::string& work) {
                 median(ours), median(theirs), ratio, ratio <= 1.1 ? "ok" : "MISSED");
     const auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirsLow, theirsHigh] = std::minmax_element(theirs.begin(), theirs.end());
-    std::printf("%-34s %lld MiB tmpfs; korvane filled %lld MiB (%.3f-%.3f s), dd %lld MiB (%.3f-%.3f s); both then "
-                "deleted\n",
-                "", static_cast<long long>(o.fillSize / kMiB), static_cast<long long>(oursBytes / kMiB), *oursLow,
-                *oursHigh, static_cast<long long>(theirsBytes / kMiB), *theirsLow, *theirsHigh);
+    std::printf(
+        "%-34s %lld MiB tmpfs; korvane filled %lld MiB (%.3f-%.3f s), dd %lld MiB (%.3f-%.3f s); both then "
+        "deleted\n",
+        "", static_cast<long long>(o.fillSize / kMiB), static_cast<long long>(oursBytes / kMiB), *oursLow,
+        *oursHigh, static_cast<long long>(theirsBytes / kMiB), *theirsLow, *theirsHigh);
 }
 
 }  // namespace korvane::bench

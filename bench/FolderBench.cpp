@@ -56,7 +56,8 @@ bool makeOldFolder(const std::string& folder, int count, std::int64_t bytes) {
     const std::vector<unsigned char> data(static_cast<std::size_t>(bytes), 0x11);
     for (int i = 0; i < count; ++i) {
         UniqueFd fd(::openat(dir.get(), fileName(i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!fd || ::write(fd.get(), data.data(), data.size()) != static_cast<ssize_t>(data.size())) return false;
+        if (!fd || ::write(fd.get(), data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+            return false;
     }
     // One sync for the whole folder, then every file out of the cache.
     if (::syncfs(dir.get()) != 0) return false;
@@ -91,19 +92,36 @@ void benchFolder(const Options& o, const std::string& work) {
                          const int rc = run({"find", f, "-type", "f", "-exec", "shred", "-u", "{}", "+"});
                          return rc == 0 && ::rmdir(f.c_str()) == 0;
                      },
-                     o.runs, {}, true});
+                     o.runs,
+                     {},
+                     true});
     const bool srm = onPath("srm");
     if (srm) {
         tools.push_back({"srm -r -ll (1 random pass)",
-                         [&](const std::string& f) { return runTool({"srm", "-r", "-l", "-l"}, f); }, o.runs, {}, true});
+                         [&](const std::string& f) {
+                             return runTool({"srm", "-r", "-l", "-l"}, f);
+                         },
+                         o.runs,
+                         {},
+                         true});
         tools.push_back({"srm -r -l (2 passes: 0xff, random)",
-                         [&](const std::string& f) { return runTool({"srm", "-r", "-l"}, f); }, o.runs, {}, true});
-        tools.push_back({"srm -r (38 passes, Gutmann)", [&](const std::string& f) { return runTool({"srm", "-r"}, f); },
-                         o.srmFullRuns, {}, true});
+                         [&](const std::string& f) {
+                             return runTool({"srm", "-r", "-l"}, f);
+                         },
+                         o.runs,
+                         {},
+                         true});
+        tools.push_back({"srm -r (38 passes, Gutmann)",
+                         [&](const std::string& f) {
+                             return runTool({"srm", "-r"}, f);
+                         },
+                         o.srmFullRuns,
+                         {},
+                         true});
     }
 
-    std::printf("%d files of %lld bytes in one folder, dropped as one item; median of the runs shown\n", o.files,
-                static_cast<long long>(o.fileBytes));
+    std::printf("%d files of %lld bytes in one folder, dropped as one item; median of the runs shown\n",
+                o.files, static_cast<long long>(o.fileBytes));
     std::fflush(stdout);
     int rounds = 0;
     for (const Tool& t : tools) rounds = std::max(rounds, t.runs);
@@ -139,8 +157,10 @@ void benchFolder(const Options& o, const std::string& work) {
         const double s = median(t.times);
         const auto [low, high] = std::minmax_element(t.times.begin(), t.times.end());
         std::printf("  %-38s %8.2f s  %6.2f ms a file  (%d run%s, %.2f-%.2f s)", t.label.c_str(), s,
-                    s * 1000 / o.files, static_cast<int>(t.times.size()), t.times.size() == 1 ? "" : "s", *low, *high);
-        if (&t != &tools[0] && tools[0].ok && !tools[0].times.empty()) std::printf("  korvane / this %.2f", ours / s);
+                    s * 1000 / o.files, static_cast<int>(t.times.size()), t.times.size() == 1 ? "" : "s",
+                    *low, *high);
+        if (&t != &tools[0] && tools[0].ok && !tools[0].times.empty())
+            std::printf("  korvane / this %.2f", ours / s);
         // Every run in order: a disk shared with other work has slow spells that hit whichever
         // tool runs then.
         std::printf("\n  %-38s", "");
@@ -148,8 +168,9 @@ void benchFolder(const Options& o, const std::string& work) {
         std::printf("\n");
     }
     if (!srm)
-        std::printf("  %-38s skipped: srm not found (package secure-delete: scripts/install-deps.sh secure-delete)\n",
-                    "srm -r");
+        std::printf(
+            "  %-38s skipped: srm not found (package secure-delete: scripts/install-deps.sh secure-delete)\n",
+            "srm -r");
 }
 
 }  // namespace korvane::bench

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "BenchTmpfs.h"
-#include "volumes/JournalFacts.h"
 #include "shred/journal/JournalWrapper.h"
+#include "volumes/JournalFacts.h"
 
 namespace korvane::bench {
 namespace {

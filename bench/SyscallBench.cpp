@@ -78,8 +78,10 @@ void benchSyscalls(const Options& o, const std::string& work) {
         std::vector<std::string> args{"strace", "-f", "-c", "-w", "-o", report};
         args.insert(args.end(), t.command.begin(), t.command.end());
         // find wants the folder before its tests.
-        if (t.command.front() == "find") args.insert(args.begin() + 7, folder);
-        else args.push_back(folder);
+        if (t.command.front() == "find")
+            args.insert(args.begin() + 7, folder);
+        else
+            args.push_back(folder);
         const int rc = run(args);
         t.counts = readSummary(report);
         ::unlink(report.c_str());
@@ -116,16 +118,18 @@ void benchSyscalls(const Options& o, const std::string& work) {
         for (const Traced& t : traced) {
             const Count n = sum(t.counts, row.names);
             char cell[64];
-            std::snprintf(cell, sizeof cell, "%ld (%.2f) %.2f s", n.calls, static_cast<double>(n.calls) / o.files,
-                          n.seconds);
+            std::snprintf(cell, sizeof cell, "%ld (%.2f) %.2f s", n.calls,
+                          static_cast<double>(n.calls) / o.files, n.seconds);
             std::printf(" %26s", t.ok ? cell : "failed");
         }
         std::printf("\n");
     }
     if (traced[0].ok) {
         const long sleeps = sum(traced[0].counts, {"nanosleep", "clock_nanosleep"}).calls;
-        if (sleeps == 0) std::printf("  %-28s none: ok\n", "korvane sleep calls");
-        else std::printf("  %-28s %ld: MISSED\n", "korvane sleep calls", sleeps);
+        if (sleeps == 0)
+            std::printf("  %-28s none: ok\n", "korvane sleep calls");
+        else
+            std::printf("  %-28s %ld: MISSED\n", "korvane sleep calls", sleeps);
     } else {
         std::printf("  korvane under strace failed\n");
     }

@@ -34,10 +34,10 @@
 #include "FolderBench.h"
 #include "JournalBench.h"
 #include "SyscallBench.h"
+#include "platform/UniqueFd.h"
 #include "shred/ForkWriter.h"
 #include "shred/PatternBuffer.h"
 #include "shred/RunState.h"
-#include "platform/UniqueFd.h"
 
 namespace korvane::bench {
 namespace {
@@ -48,10 +48,14 @@ std::optional<std::int64_t> parseSize(const std::string& text) {
     if (end == text.c_str() || n <= 0) return std::nullopt;
     std::int64_t unit = 1;
     const std::string suffix(end);
-    if (suffix == "K" || suffix == "k") unit = 1024;
-    else if (suffix == "M" || suffix == "m") unit = kMiB;
-    else if (suffix == "G" || suffix == "g") unit = 1024 * kMiB;
-    else if (!suffix.empty()) return std::nullopt;
+    if (suffix == "K" || suffix == "k")
+        unit = 1024;
+    else if (suffix == "M" || suffix == "m")
+        unit = kMiB;
+    else if (suffix == "G" || suffix == "g")
+        unit = 1024 * kMiB;
+    else if (!suffix.empty())
+        return std::nullopt;
     return static_cast<std::int64_t>(n) * unit;
 }
 
@@ -122,8 +126,8 @@ void printComparison(const char* what, const char* other, const Comparison& c, d
         return;
     }
     const double ratio = c.ours / c.theirs;
-    std::printf("%-34s korvane %7.3f s   %-12s %7.3f s   ratio %.2f (target <= %.2f) %s\n", what, c.ours, other,
-                c.theirs, ratio, target, ratio <= target ? "ok" : "MISSED");
+    std::printf("%-34s korvane %7.3f s   %-12s %7.3f s   ratio %.2f (target <= %.2f) %s\n", what, c.ours,
+                other, c.theirs, ratio, target, ratio <= target ? "ok" : "MISSED");
 }
 
 // Bytes of random pattern per second: the engine's refill against a loop over libc's random().
@@ -211,7 +215,8 @@ bool parseOnly(const std::string& text, Options& o) {
             name += text[at];
             continue;
         }
-        if (std::find(std::begin(kComparisons), std::end(kComparisons), name) == std::end(kComparisons)) return false;
+        if (std::find(std::begin(kComparisons), std::end(kComparisons), name) == std::end(kComparisons))
+            return false;
         o.only.insert(name);
         name.clear();
     }
@@ -226,8 +231,9 @@ void benchPasses(const Options& o, const std::string& file) {
 
 void benchZeros(const Options& o, const std::string& file) {
     const std::string count = "count=" + std::to_string(o.size / 131072);
-    const Comparison zero1 = compare(o, file, [&] { engineOverwrite(file, 2, korvane::kPatternZeros); },
-                                     {"dd", "if=/dev/zero", "of=" + file, "bs=128k", count, "conv=notrunc,fdatasync"});
+    const Comparison zero1 =
+        compare(o, file, [&] { engineOverwrite(file, 2, korvane::kPatternZeros); },
+                {"dd", "if=/dev/zero", "of=" + file, "bs=128k", count, "conv=notrunc,fdatasync"});
     printComparison("1 zero pass", "dd", zero1, 1.1);
 }
 

@@ -4,10 +4,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "platform/Sandbox.h"
-#include "volumes/SolidStateDisk.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
+#include "platform/Sandbox.h"
+#include "volumes/SolidStateDisk.h"
 
 namespace korvane::cli {
 namespace {
@@ -26,10 +26,10 @@ CliSession::CliSession(SessionOptions options)
       engine_(EngineDependencies{settings_.preferences(), random_, mainThread_, progress_, alerts_,
                                  notifications_, volumes_.directory(), workspace_}),
       logger_(ActivityLogDependencies{settings_.preferences(), notifications_, mainThread_, logView_,
-                                 systemLogClock(), logFilePathForCurrentUser().value_or(""),
-                                 // The previous log is destroyed as the windows destroy it: like a
-                                 // shredded file, with the current passes and no progress.
-                                 [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
+                                      systemLogClock(), logFilePathForCurrentUser().value_or(""),
+                                      // The previous log is destroyed as the windows destroy it: like a
+                                      // shredded file, with the current passes and no progress.
+                                      [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
     ::openlog("korvane", LOG_PID, LOG_USER);
     progress_.setQuiet(options.quiet);
     progress_.setVerbose(options.verbose);

@@ -11,13 +11,13 @@
 #include "cli/TerminalAlertPresenter.h"
 #include "cli/TerminalOutput.h"
 #include "cli/TerminalProgress.h"
-#include "run/ShreddingEngine.h"
-#include "volumes/SystemWorkspace.h"
 #include "log/ActivityLog.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
+#include "run/ShreddingEngine.h"
 #include "settings/Preferences.h"
+#include "volumes/SystemWorkspace.h"
 
 namespace korvane::cli {
 

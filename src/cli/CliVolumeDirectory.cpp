@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliVolumeDirectory.h"
 
-#include "volumes/BackupExclusion.h"
 #include "platform/Paths.h"
+#include "volumes/BackupExclusion.h"
 
 namespace korvane::cli {
 

@@ -44,7 +44,8 @@ constexpr std::array<CommandEntry, 7> kCommands{{
 
 // "--name VALUE" or "--name=VALUE": the value, advancing i past it; nullopt when arg is not
 // that option. A missing value is an empty one.
-std::optional<std::string> valueOption(const std::vector<std::string>& args, std::size_t& i, std::string_view name) {
+std::optional<std::string> valueOption(const std::vector<std::string>& args, std::size_t& i,
+                                       std::string_view name) {
     const std::string& arg = args[i];
     if (arg == name) {
         if (i + 1 >= args.size()) return std::string();
@@ -115,8 +116,10 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     if (entry->command == Command::Schedule) {
         // Its actions read their own options, which take values.
         for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--help" || args[i] == "-h") line.help = true;
-            else line.operands.push_back(args[i]);
+            if (args[i] == "--help" || args[i] == "-h")
+                line.help = true;
+            else
+                line.operands.push_back(args[i]);
         }
         return line;
     }
@@ -143,7 +146,8 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             } else if ((takes & kJson) && arg == "--json") {
                 line.json = true;
             } else if (auto set = (takes & kSet) ? valueOption(args, i, "--set") : std::nullopt) {
-                if (set->find('=') == std::string::npos) return usage("'--set' takes KEY=VALUE, for example NSA=yes");
+                if (set->find('=') == std::string::npos)
+                    return usage("'--set' takes KEY=VALUE, for example NSA=yes");
                 line.sets.push_back(*set);
             } else if (auto passes = (takes & kPasses) ? valueOption(args, i, "--passes") : std::nullopt) {
                 if (passes->empty()) return usage("'--passes' takes a number of passes");
@@ -165,11 +169,11 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     if (line.quiet && line.verbose) return usage("'--quiet' and '--verbose' cannot go together");
     if (count < entry->minOperands) {
         return usage(prefix + (entry->command == Command::Freespace ? " needs at least one volume"
-                                                                   : " needs at least one path"));
+                                                                    : " needs at least one path"));
     }
     if (count > entry->maxOperands) {
         return usage(entry->maxOperands == 0 ? prefix + " takes no operands"
-                                            : prefix + " takes a key and a value at most");
+                                             : prefix + " takes a key and a value at most");
     }
     for (const std::string& operand : line.operands)
         if (operand.empty() && entry->maxOperands == kMany) return usage(prefix + " was given an empty path");

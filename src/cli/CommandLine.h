@@ -23,15 +23,15 @@ inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
     Command command = Command::None;
-    bool help = false;     // --help: the command's help (the general help without a command)
-    bool version = false;  // --version, without a command
-    bool yes = false;      // --yes: shred, freespace
-    bool reset = false;    // --reset: settings
+    bool help = false;                 // --help: the command's help (the general help without a command)
+    bool version = false;              // --version, without a command
+    bool yes = false;                  // --yes: shred, freespace
+    bool reset = false;                // --reset: settings
     std::optional<std::string> drive;  // --drive ADDRESS: disc
-    bool quiet = false;    // --quiet: shred, freespace
-    bool verbose = false;  // --verbose: shred, freespace
-    bool dryRun = false;   // --dry-run: shred, freespace
-    bool json = false;     // --json: volumes
+    bool quiet = false;                // --quiet: shred, freespace
+    bool verbose = false;              // --verbose: shred, freespace
+    bool dryRun = false;               // --dry-run: shred, freespace
+    bool json = false;                 // --json: volumes
     // --set KEY=VALUE and --passes N (shred, freespace): settings for this run only, in the
     // order given; checked by the command.
     std::vector<std::string> sets;

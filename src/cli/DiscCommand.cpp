@@ -17,8 +17,8 @@
 #include "cli/HelpText.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
-#include "disc/LibburnRecorder.h"
 #include "disc/DiscShredFlow.h"
+#include "disc/LibburnRecorder.h"
 #include "platform/ProcessRandom.h"
 #include "platform/QueuedMainThread.h"
 

@@ -16,12 +16,12 @@
 #include "cli/ItemRun.h"
 #include "cli/ProgressText.h"
 #include "cli/RunSettings.h"
+#include "platform/Paths.h"
 #include "volumes/FreeBytes.h"
 #include "volumes/FreespacePath.h"
 #include "volumes/MountTable.h"
 #include "volumes/SystemRoots.h"
 #include "volumes/VolumeName.h"
-#include "platform/Paths.h"
 
 namespace korvane::cli {
 namespace {
@@ -78,12 +78,14 @@ int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
     for (const std::string& operand : line.operands) {
         auto entry = volumeEntry(operand, session.volumes());
         if (!entry) return usageError(entry.error().message, Command::Freespace);
-        if (std::find(list.begin(), list.end(), entry.value()) == list.end()) list.push_back(std::move(entry).value());
+        if (std::find(list.begin(), list.end(), entry.value()) == list.end())
+            list.push_back(std::move(entry).value());
     }
     if (line.dryRun) {
         for (const std::string& entry : list) {
-            const std::string text = session.engine().volumeTitle(entry) + ": " + sizeText(freeBytesAt(entry)) +
-                                     " of free space would be filled from " + entry;
+            const std::string text = session.engine().volumeTitle(entry) + ": " +
+                                     sizeText(freeBytesAt(entry)) + " of free space would be filled from " +
+                                     entry;
             std::printf("%s\n", text.c_str());
         }
         return kExitDone;

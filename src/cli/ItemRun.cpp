@@ -11,8 +11,8 @@
 #include "cli/ProgressText.h"
 #include "cli/RunOutcome.h"
 #include "cli/ShellQuote.h"
-#include "run/RunDriver.h"
 #include "platform/Paths.h"
+#include "run/RunDriver.h"
 
 namespace korvane::cli {
 namespace {
@@ -161,7 +161,8 @@ int ItemRun::run(std::vector<std::string> list) {
     {
         std::lock_guard lock(fillMutex_);
         if (fillCancelled_) {
-            session_.err().line("korvane: free-space shredding was cancelled: the free space was not all overwritten");
+            session_.err().line(
+                "korvane: free-space shredding was cancelled: the free space was not all overwritten");
             done = false;
         }
     }
@@ -173,12 +174,14 @@ int ItemRun::run(std::vector<std::string> list) {
             ++destroyed;
             if (const auto size = sizes_.find(e.entry); size != sizes_.end()) bytes += size->second;
         }
-        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
         const std::size_t failed = report.entries.size() - destroyed;
-        session_.err().line("korvane: " + std::to_string(destroyed) + " of " + std::to_string(report.entries.size()) +
-                            (report.entries.size() == 1 ? " item" : " items") + " destroyed" +
-                            (bytes > 0 ? " (" + sizeText(bytes) + ")" : std::string()) + " in " + durationText(took) +
-                            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
+        session_.err().line(
+            "korvane: " + std::to_string(destroyed) + " of " + std::to_string(report.entries.size()) +
+            (report.entries.size() == 1 ? " item" : " items") + " destroyed" +
+            (bytes > 0 ? " (" + sizeText(bytes) + ")" : std::string()) + " in " + durationText(took) +
+            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
     }
     return done ? kExitDone : kExitNotDone;
 }

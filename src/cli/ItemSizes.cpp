@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "cli/ProgressText.h"
-#include "shred/PatternBuffer.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "shred/PatternBuffer.h"
 
 namespace korvane::cli {
 namespace {

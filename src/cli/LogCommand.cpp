@@ -40,7 +40,7 @@ int runLog(const CommandLine&) {
     const std::string path = logFilePathForCurrentUser().value_or("");
     // Showing the log never destroys one: no shredder is needed.
     ActivityLog logger(ActivityLogDependencies{settings.preferences(), notifications, mainThread, view,
-                                           systemLogClock(), path, [](const std::string&) {}});
+                                               systemLogClock(), path, [](const std::string&) {}});
     logger.showLog();
 
     const auto& text = view.text();

@@ -70,7 +70,8 @@ std::optional<std::chrono::seconds> TimeLeft::estimate(std::int64_t done, std::i
     return std::chrono::seconds(static_cast<long long>(static_cast<double>(total - done) / rate_ + 0.5));
 }
 
-std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate) {
+std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize,
+                        std::optional<double> rate) {
     std::string figures = sizeText(written) + " overwritten";
     if (itemSize) figures += "  item " + sizeText(*itemSize);
     if (rate && *rate > 0) figures += "  " + sizeText(static_cast<std::int64_t>(*rate)) + "/s";
@@ -116,7 +117,8 @@ std::string fitNameAndFigures(std::string_view name, std::string_view figures, s
     // The end of a name tells most (its extension, its last folder): it keeps the larger half.
     const std::size_t head = (room - 1) / 3;
     const std::size_t tail = room - 1 - head;
-    return std::string(headOf(name, head)) + "\xE2\x80\xA6" + std::string(tailOf(name, tail)) + "  " + std::string(figures);
+    return std::string(headOf(name, head)) + "\xE2\x80\xA6" + std::string(tailOf(name, tail)) + "  " +
+           std::string(figures);
 }
 
 std::string progressLine(std::string_view label, std::string_view percent, std::optional<std::int64_t> done,

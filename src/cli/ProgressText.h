@@ -42,7 +42,8 @@ private:
 // "12.3 MiB overwritten  item 300 MiB  45.0 MiB/s": the figures of an item of the user's: the
 // bytes overwritten for it so far (each chunk once per overwrite, whatever its passes; a file is
 // overwritten two or three times), its own size, and the speed once known.
-std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize, std::optional<double> rate);
+std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize,
+                        std::optional<double> rate);
 
 // name and figures in width columns: the name is shortened in its middle ("long…name"), the
 // figures never. Where even they do not fit, they alone.

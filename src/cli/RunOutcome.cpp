@@ -2,8 +2,8 @@
 #include "cli/RunOutcome.h"
 
 #include "cli/ShellQuote.h"
-#include "shred/freespace/FreeSpaceFill.h"
 #include "platform/Paths.h"
+#include "shred/freespace/FreeSpaceFill.h"
 
 namespace korvane::cli {
 namespace {
@@ -36,13 +36,16 @@ std::string heading(const EntryReport& e, bool interrupted) {
     const std::string entry = shellQuoted(e.entry);
     const std::string what = e.volume ? "free space not shredded" : "not shredded";
     switch (e.result) {
-    case EntryResult::Destroyed: return {};
-    case EntryResult::Incomplete:
-        return (e.volume ? "free space not fully shredded: " : "not fully destroyed: ") + entry;
-    case EntryResult::NotShredded: return what + ": " + entry;
-    case EntryResult::Declined: return what + " (answered No): " + entry;
-    case EntryResult::NotReached:
-        return what + (interrupted ? " (interrupted): " : " (the run stopped before it): ") + entry;
+        case EntryResult::Destroyed:
+            return {};
+        case EntryResult::Incomplete:
+            return (e.volume ? "free space not fully shredded: " : "not fully destroyed: ") + entry;
+        case EntryResult::NotShredded:
+            return what + ": " + entry;
+        case EntryResult::Declined:
+            return what + " (answered No): " + entry;
+        case EntryResult::NotReached:
+            return what + (interrupted ? " (interrupted): " : " (the run stopped before it): ") + entry;
     }
     return what + ": " + entry;
 }
@@ -83,7 +86,8 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             const auto outside = facts.namesOutside.find(e.entry);
             if (outside != facts.namesOutside.end() && outside->second > 0 &&
                 !(facts.stillThere && facts.stillThere(e.entry))) {
-                out.lines.push_back(shellQuoted(e.entry) + ": not overwritten: its data has " + moreNames(outside->second) +
+                out.lines.push_back(shellQuoted(e.entry) + ": not overwritten: its data has " +
+                                    moreNames(outside->second) +
                                     " outside what you chose; only this name was removed");
                 out.everythingDestroyed = false;
             }

@@ -29,7 +29,8 @@ Status applyRunSettings(const std::vector<std::string>& sets, const std::optiona
         const auto equals = set.find('=');
         const std::string name = set.substr(0, equals);
         const auto key = settingKeyForName(name);
-        if (!key) return Error{0, "'--set': no setting is called '" + name + "' (korvane settings lists them)"};
+        if (!key)
+            return Error{0, "'--set': no setting is called '" + name + "' (korvane settings lists them)"};
         const auto value = parseSettingValue(*key, std::string_view(set).substr(equals + 1));
         if (!value) return Error{0, "'--set " + set + "': " + value.error().message};
         values.emplace_back(*key, value.value());

@@ -19,13 +19,13 @@
 #include "cli/ItemRun.h"
 #include "cli/ScheduleText.h"
 #include "cli/TerminalOutput.h"
-#include "settings-store/QSettingsDefaultsStore.h"
-#include "settings-store/SettingsLocation.h"
-#include "run/RunDriver.h"
-#include "volumes/FreespacePath.h"
 #include "platform/Paths.h"
+#include "run/RunDriver.h"
 #include "schedule/RunVolumes.h"
 #include "schedule/ScheduleRunner.h"
+#include "settings-store/QSettingsDefaultsStore.h"
+#include "settings-store/SettingsLocation.h"
+#include "volumes/FreespacePath.h"
 
 namespace korvane::cli {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "settings-store/QSettingsDefaultsStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Result.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 #include "settings/Preferences.h"
 
 namespace korvane::cli {

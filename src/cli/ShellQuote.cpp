@@ -33,10 +33,14 @@ std::size_t printableSequence(std::string_view text, std::size_t i) {
 
 std::string escaped(unsigned char c) {
     switch (c) {
-        case '\n': return "\\n";
-        case '\t': return "\\t";
-        case '\r': return "\\r";
-        case 0x1B: return "\\E";
+        case '\n':
+            return "\\n";
+        case '\t':
+            return "\\t";
+        case '\r':
+            return "\\r";
+        case 0x1B:
+            return "\\E";
         default: {
             char octal[8];
             std::snprintf(octal, sizeof octal, "\\%03o", c);
@@ -68,7 +72,8 @@ std::string shellQuoted(std::string_view name) {
         if (n == 0 || name[i] == '\'') {
             if (open) out += '\'';
             open = false;
-            out += name[i] == '\'' ? std::string("\\'") : "$'" + escaped(static_cast<unsigned char>(name[i])) + "'";
+            out += name[i] == '\'' ? std::string("\\'")
+                                   : "$'" + escaped(static_cast<unsigned char>(name[i])) + "'";
             ++i;
             continue;
         }

@@ -18,8 +18,8 @@
 #include "cli/ItemSizes.h"
 #include "cli/RunSettings.h"
 #include "cli/ShellQuote.h"
-#include "volumes/CopyOnWrite.h"
 #include "platform/Paths.h"
+#include "volumes/CopyOnWrite.h"
 
 namespace korvane::cli {
 namespace {
@@ -32,7 +32,8 @@ std::string refusalOf(const std::string& operand) {
     if (path == "/") return "refusing to shred '" + operand + "': it is the root folder";
     const std::string name = lastPathComponent(path);
     if (name == "." || name == "..")
-        return "refusing to shred '" + operand + "': a path ending in '.' or '..' is not shredded; name the folder itself";
+        return "refusing to shred '" + operand +
+               "': a path ending in '.' or '..' is not shredded; name the folder itself";
     return {};
 }
 
@@ -77,7 +78,8 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         if (const std::string refusal = refusalOf(operand); !refusal.empty())
             return usageError(refusal, Command::Shred);
         // The windows take "/Network" for a volume whatever it is; so does the engine.
-        if (standardizedPath(operand) == "/Network") return usageError(volumeRefusal(operand), Command::Shred);
+        if (standardizedPath(operand) == "/Network")
+            return usageError(volumeRefusal(operand), Command::Shred);
         const auto path = absoluteItemPath(operand, cwd);
         int missing = ENOENT;
         const bool exists = path && existsNoFollow(*path);
@@ -114,7 +116,8 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
 
     for (const std::string& item : list) {
         if (const auto fs = copyOnWriteFileSystemOf(item)) {
-            session.err().line("korvane: warning: " + shellQuoted(item) + " is on a copy-on-write file system (" + *fs +
+            session.err().line("korvane: warning: " + shellQuoted(item) +
+                               " is on a copy-on-write file system (" + *fs +
                                "): overwriting it in place does not reach the blocks that held its data; "
                                "shred the volume's free space after it");
         }

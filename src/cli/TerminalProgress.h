@@ -66,8 +66,8 @@ private:
     std::optional<std::string> item_;
     std::optional<std::int64_t> itemSize_;
     std::optional<std::int64_t> itemExpected_;
-    std::int64_t runDone_ = 0;               // the run's done counter as last reported
-    std::int64_t itemStart_ = 0;             // ... as the item began
+    std::int64_t runDone_ = 0;    // the run's done counter as last reported
+    std::int64_t itemStart_ = 0;  // ... as the item began
     TimeLeft itemRate_;
     std::optional<Clock::time_point> lastShown_;
     std::string lastLine_;

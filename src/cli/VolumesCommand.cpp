@@ -46,7 +46,6 @@ void printTable(std::vector<std::vector<std::string>> rows) {
     }
 }
 
-
 struct VolumeFacts {
     const OfferedVolume& volume;
     std::int64_t freeBytes;

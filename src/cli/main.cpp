@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvane: the command-line front end of Korvane X.
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -42,8 +42,8 @@ int dispatch(const CommandLine& line) {
             std::signal(SIGPIPE, SIG_IGN);
             // First, before any other thread exists: the signals must be blocked in all of them.
             InterruptWatcher interrupts;
-            const int status = line.command == Command::Shred ? runShred(line, interrupts)
-                                                              : runFreespace(line, interrupts);
+            const int status =
+                line.command == Command::Shred ? runShred(line, interrupts) : runFreespace(line, interrupts);
             // Everything is finished and said: now die of the signal, so that a shell loop or
             // a script that runs korvane stops as it would for any other program.
             if (const int signal = interrupts.firstSignal()) {
@@ -78,8 +78,9 @@ int closeStandardOutput(int status) {
     const int flushed = std::fflush(stdout);
     const int err = errno;
     if (failed || flushed != 0) {
-        TerminalOutput(STDERR_FILENO).line(std::string("korvane: write error") +
-                                           (flushed != 0 || err != 0 ? std::string(": ") + std::strerror(err) : ""));
+        TerminalOutput(STDERR_FILENO)
+            .line(std::string("korvane: write error") +
+                  (flushed != 0 || err != 0 ? std::string(": ") + std::strerror(err) : ""));
         return status == kExitDone ? kExitNotDone : status;
     }
     return status;

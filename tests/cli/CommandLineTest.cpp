@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "support/ParamNames.h"
 #include "cli/CommandLine.h"
+#include "support/ParamNames.h"
 
 namespace korvane::cli {
 namespace {
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The options of a run, and their values in both spellings; a value is never taken for a path.
 TEST(CommandLine, RunOptionsAndTheirValues) {
-    const auto parsed = parseCommandLine({"shred", "-q", "--set", "NSA=yes", "a", "--set=DoE=on", "-n",
-                                          "--passes", "3", "--", "--passes=9"});
+    const auto parsed = parseCommandLine(
+        {"shred", "-q", "--set", "NSA=yes", "a", "--set=DoE=on", "-n", "--passes", "3", "--", "--passes=9"});
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     const CommandLine& line = parsed.value();
     EXPECT_TRUE(line.quiet);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ParamNames.h"
 #include "KorvaneProcess.h"
 #include "log/ActivityLog.h"
+#include "support/ParamNames.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TestVolume.h"
 
@@ -94,9 +94,10 @@ TEST(Log, PrintsTheLogsLinesForAPipe) {
     Finished r = runKorvane(home, {"log"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Logging is not enabled. You can enable it in the Preferences. Turn it on with: korvane "
-                         "settings ActivityLog yes"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Logging is not enabled. You can enable it in the Preferences. Turn it on with: korvane "
+                   "settings ActivityLog yes"),
+        std::string::npos)
         << r.err;
 
     ASSERT_TRUE(setSetting(home, "ActivityLog", "yes"));

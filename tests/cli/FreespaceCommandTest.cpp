@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -76,8 +76,9 @@ TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& row) { return std::string(row.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIGTERM), [](const auto& row) {
+    return std::string(row.param == SIGINT ? "SIGINT" : "SIGTERM");
+});
 
 TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
     KORVANE_REQUIRE_ROOT();

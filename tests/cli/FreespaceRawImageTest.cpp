@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
 #include "platform/UniqueFd.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -44,12 +44,14 @@ std::string reachableFrom(const std::string& variable, const std::string& folder
     const auto at = variable.find(key);
     if (at == std::string::npos) return variable;
     const auto end = variable.find(':', at);
-    const std::string file = variable.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size());
+    const std::string file =
+        variable.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size());
     const std::string copy = folder + "/" + std::filesystem::path(file).filename().string();
     std::error_code ec;
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
     ::chmod(copy.c_str(), 0644);
-    return variable.substr(0, at + key.size()) + copy + (end == std::string::npos ? "" : variable.substr(end));
+    return variable.substr(0, at + key.size()) + copy +
+           (end == std::string::npos ? "" : variable.substr(end));
 }
 
 std::size_t markersIn(const TestVolume& volume) { return volume.occurrences(kMarker); }
@@ -88,8 +90,8 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
     const std::string program = work / "korvane";
     std::filesystem::copy_file(KORVANE_EXECUTABLE, program);
     ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    std::string command = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
-                          " --clear-groups env -i";
+    std::string command = "setpriv --reuid=" + std::to_string(kNobody) +
+                          " --regid=" + std::to_string(kNobody) + " --clear-groups env -i";
     for (const std::string& variable : home.environment())
         command += " '" + reachableFrom(variable, work.path()) + "'";
     command += " '" + program + "' freespace --yes '" + volume->path() + "' 2>&1 </dev/null";
@@ -103,9 +105,10 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
     ASSERT_TRUE(WIFEXITED(status)) << said;
     EXPECT_EQ(WEXITSTATUS(status), 1) << said;
     EXPECT_NE(said.find("korvane: volume: "), std::string::npos) << said;
-    EXPECT_NE(said.find(" MB reserved for the system administrator were not overwritten; shred the free space as "
-                        "root to reach them"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find(" MB reserved for the system administrator were not overwritten; shred the free space as "
+                  "root to reach them"),
+        std::string::npos)
         << said;
     EXPECT_EQ(folderEntries(volume->path()), (std::vector<std::string>{"lost+found"}));
 }
@@ -132,9 +135,10 @@ TEST(LeftoverFill, IsRemovedAtStartUpUnlessALiveFillHoldsIt) {
 
     const Finished r = runKorvane(home, {"volumes"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("korvane: Removed the free-space fill files an interrupted run left on volume: 1.0 MB "
-                         "given back\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("korvane: Removed the free-space fill files an interrupted run left on volume: 1.0 MB "
+                   "given back\n"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(exists(folder));
 }

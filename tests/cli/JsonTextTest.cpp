@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/JsonText.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/JsonText.h"
 
 namespace korvane::cli {
 namespace {
@@ -18,8 +18,10 @@ class JsonText : public ::testing::TestWithParam<JsonCase> {};
 TEST_P(JsonText, IsAValidStringOfTheSameText) { EXPECT_EQ(jsonString(GetParam().raw), GetParam().json); }
 
 INSTANTIATE_TEST_SUITE_P(Names, JsonText,
-                         ::testing::Values(JsonCase{"Root", "\"Root\""}, JsonCase{"My \"Disk\"", "\"My \\\"Disk\\\"\""},
-                                           JsonCase{"a\\b", "\"a\\\\b\""}, JsonCase{"two\nlines\t", "\"two\\u000alines\\u0009\""},
+                         ::testing::Values(JsonCase{"Root", "\"Root\""},
+                                           JsonCase{"My \"Disk\"", "\"My \\\"Disk\\\"\""},
+                                           JsonCase{"a\\b", "\"a\\\\b\""},
+                                           JsonCase{"two\nlines\t", "\"two\\u000alines\\u0009\""},
                                            JsonCase{"Caf\xC3\xA9", "\"Caf\xC3\xA9\""},
                                            JsonCase{"bad\xFF", "\"bad\xEF\xBF\xBD\""}));
 

@@ -75,8 +75,9 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         ::setsid();
         const int in =
             input == Input::Terminal ? ::open(terminalName.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
-        const int out = input == Input::NullWithOutputFull ? ::open("/dev/full", O_WRONLY)
-                                                           : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = input == Input::NullWithOutputFull
+                            ? ::open("/dev/full", O_WRONLY)
+                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = input == Input::Terminal ? in : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (input == Input::NullWithErrorUnread) {
             ::close(unread[0]);

@@ -37,11 +37,11 @@ struct Finished {
 };
 
 enum class Input {
-    Null,                 // standard input /dev/null, standard error a file
-    Terminal,             // standard input and error a pseudo-terminal
-    NullWithErrorUnread,  // standard input /dev/null, standard error a pipe whose reader is gone
-    NullWithOutputFull,   // standard input /dev/null, standard output /dev/full (no space left)
-    NullWithOutputClosed, // standard input /dev/null, no standard output at all
+    Null,                  // standard input /dev/null, standard error a file
+    Terminal,              // standard input and error a pseudo-terminal
+    NullWithErrorUnread,   // standard input /dev/null, standard error a pipe whose reader is gone
+    NullWithOutputFull,    // standard input /dev/null, standard output /dev/full (no space left)
+    NullWithOutputClosed,  // standard input /dev/null, no standard output at all
 };
 
 class KorvaneProcess {

@@ -73,13 +73,15 @@ TEST_P(FitNameAndFigures, ShortensTheNameNeverTheFigures) {
     EXPECT_EQ(fitNameAndFigures(GetParam().name, "1.00 MiB written", GetParam().width), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, FitNameAndFigures,
-    ::testing::Values(FitCase{"big.bin", 80, "big.bin  1.00 MiB written"},
-                      FitCase{"a-long-name.bin", 26, "a-\xE2\x80\xA6" "e.bin  1.00 MiB written"},
-                      FitCase{"\xC3\xA9t\xC3\xA9-\xC3\xA9t\xC3\xA9.txt", 24, "\xC3\xA9\xE2\x80\xA6.txt  1.00 MiB written"},
-                      FitCase{"a-long-name.bin", 19, "1.00 MiB written"},
-                      FitCase{"a-long-name.bin", 10, "1.00 MiB written"}));
+INSTANTIATE_TEST_SUITE_P(Widths, FitNameAndFigures,
+                         ::testing::Values(FitCase{"big.bin", 80, "big.bin  1.00 MiB written"},
+                                           FitCase{"a-long-name.bin", 26,
+                                                   "a-\xE2\x80\xA6"
+                                                   "e.bin  1.00 MiB written"},
+                                           FitCase{"\xC3\xA9t\xC3\xA9-\xC3\xA9t\xC3\xA9.txt", 24,
+                                                   "\xC3\xA9\xE2\x80\xA6.txt  1.00 MiB written"},
+                                           FitCase{"a-long-name.bin", 19, "1.00 MiB written"},
+                                           FitCase{"a-long-name.bin", 10, "1.00 MiB written"}));
 
 }  // namespace
 }  // namespace korvane::cli

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -25,21 +25,24 @@ TEST_F(RunOptions, SettingsForOneRunAreUsedAndNeverStored) {
     const std::string before = readFile(home.settingsFile());
     writeFile(work / "a.txt", "1");
 
-    const Finished r = runKorvane(home, {"shred", "--yes", "--set", "ActivityLog=yes", "--set=OverwritePattern=3",
-                                         "--passes", "3", work / "a.txt"});
+    const Finished r = runKorvane(home, {"shred", "--yes", "--set", "ActivityLog=yes",
+                                         "--set=OverwritePattern=3", "--passes", "3", work / "a.txt"});
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "a.txt"));
-    EXPECT_NE(readFile(home.logFile()).find(" Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) \r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        readFile(home.logFile()).find(" Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) \r\n"),
+        std::string::npos)
         << readFile(home.logFile());
     EXPECT_EQ(readFile(home.settingsFile()), before);
 }
 
 TEST_F(RunOptions, AWrongSettingForTheRunTouchesNothing) {
     writeFile(work / "a.txt", "1");
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--passes", "12"}, {"--set", "Bogus=1"}, {"--set", "NumberOfWrites=99"}, {"--set", "NSA=maybe"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--passes", "12"},
+                                                                  {"--set", "Bogus=1"},
+                                                                  {"--set", "NumberOfWrites=99"},
+                                                                  {"--set", "NSA=maybe"}}) {
         std::vector<std::string> line{"shred", "--yes"};
         line.insert(line.end(), args.begin(), args.end());
         line.push_back(work / "a.txt");
@@ -81,7 +84,8 @@ TEST_F(RunOptions, QuietSaysNothingWhenAllGoesWell) {
 TEST_F(RunOptions, VerboseNamesEachItemAndEndsWithASummary) {
     writeFile(work / "a.txt", "1");
     writeFile(work / "b.txt", "2");
-    const Finished r = runKorvane(home, {"shred", "--yes", "-v", work / "a.txt", work / "b.txt", work / "b.txt"});
+    const Finished r =
+        runKorvane(home, {"shred", "--yes", "-v", work / "a.txt", work / "b.txt", work / "b.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("korvane: shredding " + work / "a.txt\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("korvane: shredding " + work / "b.txt\n"), std::string::npos) << r.err;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/RunOutcome.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/RunOutcome.h"
 
 namespace korvane::cli {
 namespace {
@@ -14,10 +14,11 @@ TEST(RunOutcome, SaysWhatIsLeftAsItIsNow) {
     report.entries.push_back({"/d/gone", false, EntryResult::Destroyed, {}});
     report.entries.push_back({"/d/keep", false, EntryResult::Destroyed, {}});
     // Put back after its name shredding failed: the path inside the holding folder is stale.
-    report.entries.push_back({"/d/dir",
-                              false,
-                              EntryResult::NotShredded,
-                              {{"/d/Korvane X Items (17)/dir/locked", "name not shredded", 1, "Operation not permitted"}}});
+    report.entries.push_back(
+        {"/d/dir",
+         false,
+         EntryResult::NotShredded,
+         {{"/d/Korvane X Items (17)/dir/locked", "name not shredded", 1, "Operation not permitted"}}});
     report.entries.push_back({"/d/linked", false, EntryResult::Destroyed, {}});
     RunFacts facts;
     facts.namesOutside = {{"/d/linked", 2}};
@@ -26,15 +27,17 @@ TEST(RunOutcome, SaysWhatIsLeftAsItIsNow) {
     const RunOutcome outcome = describeRun(report, facts);
 
     EXPECT_FALSE(outcome.everythingDestroyed);
-    EXPECT_EQ(outcome.lines, (std::vector<std::string>{
-                                 "not fully destroyed: /d/keep",
-                                 "  /d/keep: still there after the run",
-                                 "not shredded: /d/dir",
-                                 "  /d/dir/locked: name not shredded: Operation not permitted",
-                                 "/d/linked: not overwritten: its data has 2 more names outside what you chose; "
-                                 "only this name was removed",
-                             }));
-    EXPECT_TRUE(describeRun(RunReport{{{"/d/gone", false, EntryResult::Destroyed, {}}}}, facts).everythingDestroyed);
+    EXPECT_EQ(outcome.lines,
+              (std::vector<std::string>{
+                  "not fully destroyed: /d/keep",
+                  "  /d/keep: still there after the run",
+                  "not shredded: /d/dir",
+                  "  /d/dir/locked: name not shredded: Operation not permitted",
+                  "/d/linked: not overwritten: its data has 2 more names outside what you chose; "
+                  "only this name was removed",
+              }));
+    EXPECT_TRUE(
+        describeRun(RunReport{{{"/d/gone", false, EntryResult::Destroyed, {}}}}, facts).everythingDestroyed);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <regex>
 
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {

@@ -89,7 +89,8 @@ TEST_F(SettingsCommand, ResetTakesEveryEntryOut) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
     desktop::QSettingsDefaultsStore store(home.settingsFile());
-    for (const auto& entry : kSettingTable) EXPECT_FALSE(store.contains(std::string(entry.name))) << entry.name;
+    for (const auto& entry : kSettingTable)
+        EXPECT_FALSE(store.contains(std::string(entry.name))) << entry.name;
     EXPECT_EQ(occurrences(runKorvane(home, {"settings"}).out, "(changed)"), 0u);
 }
 

@@ -63,7 +63,8 @@ TEST(SettingsText, EveryListPositionAndStrayValueIsSpelledOut) {
         // The factory default of every list is one of its positions.
         if (entry.kind == SettingKind::Integer) {
             EXPECT_FALSE(valueMeaning(entry.key, entry.factoryDefault).empty()) << entry.name;
-            EXPECT_TRUE(parseSettingValue(entry.key, std::to_string(entry.factoryDefault)).ok()) << entry.name;
+            EXPECT_TRUE(parseSettingValue(entry.key, std::to_string(entry.factoryDefault)).ok())
+                << entry.name;
         }
     }
     EXPECT_EQ(valueMeaning(SettingKey::NumberOfWrites, 12), "15 passes");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/ShellQuote.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/ShellQuote.h"
 
 namespace korvane::cli {
 namespace {
@@ -20,14 +20,10 @@ TEST_P(ShellQuote, ShowsANameAsTheShellReadsIt) { EXPECT_EQ(shellQuoted(GetParam
 INSTANTIATE_TEST_SUITE_P(
     Names, ShellQuote,
     ::testing::Values(QuoteCase{"/tmp/plain-name_1.txt", "/tmp/plain-name_1.txt"},
-                      QuoteCase{"Caf\xC3\xA9.txt", "Caf\xC3\xA9.txt"},
-                      QuoteCase{"two words", "'two words'"},
-                      QuoteCase{"two\nlines.txt", "'two'$'\\n''lines.txt'"},
-                      QuoteCase{"it's", "'it'\\''s'"},
-                      QuoteCase{"\x1B[2Jx", "$'\\E''[2Jx'"},
-                      QuoteCase{"bad\xFF", "'bad'$'\\377'"},
-                      QuoteCase{"c1\xC2\x9B", "'c1'$'\\302'$'\\233'"},
-                      QuoteCase{"", "''"}));
+                      QuoteCase{"Caf\xC3\xA9.txt", "Caf\xC3\xA9.txt"}, QuoteCase{"two words", "'two words'"},
+                      QuoteCase{"two\nlines.txt", "'two'$'\\n''lines.txt'"}, QuoteCase{"it's", "'it'\\''s'"},
+                      QuoteCase{"\x1B[2Jx", "$'\\E''[2Jx'"}, QuoteCase{"bad\xFF", "'bad'$'\\377'"},
+                      QuoteCase{"c1\xC2\x9B", "'c1'$'\\302'$'\\233'"}, QuoteCase{"", "''"}));
 
 }  // namespace
 }  // namespace korvane::cli

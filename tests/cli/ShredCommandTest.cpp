@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/ParamNames.h"
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
+#include "support/ParamNames.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -78,7 +78,8 @@ TEST_F(ShredCommand, ConfirmationsWithoutATerminalTouchNothing) {
     EXPECT_EQ(readFile(work / "d/b.txt"), "second");
     EXPECT_EQ(folderEntries(work.path()), (std::vector<std::string>{"a.txt", "d"}));
     EXPECT_EQ(occurrences(r.err, kNotATerminal), 2u) << r.err;
-    EXPECT_NE(r.err.find("korvane: not shredded (answered No): " + work / "a.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvane: not shredded (answered No): " + work / "a.txt"), std::string::npos)
+        << r.err;
 }
 
 struct TypedAnswer {
@@ -104,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswer,
                                            TypedAnswer{"y\n", true}, TypedAnswer{"maybe\nYes\n", true},
                                            TypedAnswer{"\n", false}, TypedAnswer{"No\n", false},
                                            TypedAnswer{"\x04", false}),
-                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.typed); });  // Ctrl-D: end of input
+                         [](const auto& row) {
+                             return korvane::test::rowName(row.index, row.param.typed);
+                         });  // Ctrl-D: end of input
 
 TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     writeFile(work / "a.txt", "1");
@@ -191,7 +194,8 @@ TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
     p->signal(SIGINT);
     const Finished r = p->wait();
     EXPECT_EQ(r.signal, SIGINT) << r.err;
-    EXPECT_NE(r.err.find("korvane: " + fs.path() + "/big.bin may be left partly overwritten"), std::string::npos)
+    EXPECT_NE(r.err.find("korvane: " + fs.path() + "/big.bin may be left partly overwritten"),
+              std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("korvane: a holding folder is left: '" + fs.path() + "/Korvane X Items ("),
               std::string::npos)

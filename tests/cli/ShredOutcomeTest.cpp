@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "KorvaneProcess.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
@@ -38,7 +38,8 @@ TEST_P(RefusedOperand, IsRefusedBeforeAnythingIsTouched) {
     const Finished r = runKorvane(home, {"shred", "--yes", work / "dot/other", GetParam()}, work / "dot/sub");
 
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find(std::string("korvane: refusing to shred '") + GetParam() + "'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("korvane: refusing to shred '") + GetParam() + "'"), std::string::npos)
+        << r.err;
     EXPECT_EQ(readFile(work / "dot/sub/f"), "data");
     EXPECT_EQ(readFile(work / "dot/other"), "other");
 }
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Operands, RefusedOperand,
 
 TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
     writeFile(work / "dup.txt", "1");
-    const Finished r = runKorvane(home, {"shred", "--yes", "dup.txt", work / "dup.txt", "./dup.txt"}, work.path());
+    const Finished r =
+        runKorvane(home, {"shred", "--yes", "dup.txt", work / "dup.txt", "./dup.txt"}, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "dup.txt"));
     EXPECT_EQ(occurrences(r.err, "Checking for Kestraven"), 1u) << r.err;
@@ -141,12 +143,14 @@ TEST_P(ShredFailure, NamesTheItemAndTheSystemsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShredFailure,
-    ::testing::Values(FailureCase{"ImmutableFile", immutableFileInAFolder, "/d/locked: name not shredded: "
-                                                                          "Operation not permitted"},
+    ::testing::Values(FailureCase{"ImmutableFile", immutableFileInAFolder,
+                                  "/d/locked: name not shredded: "
+                                  "Operation not permitted"},
                       FailureCase{"ReadOnlyBind", fileOnAReadOnlyBind, ": Read-only file system"},
-                      FailureCase{"MountInside", aMountInsideTheItem,
-                                  "/d/bound: name not shredded: Device or resource busy (another file system is "
-                                  "mounted here)"}),
+                      FailureCase{
+                          "MountInside", aMountInsideTheItem,
+                          "/d/bound: name not shredded: Device or resource busy (another file system is "
+                          "mounted here)"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The items' outcome stays what it was; only the log is lost, and that is said.
@@ -217,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutputThatDidNotArrive,
                                            OutputCase{{"--version"}, Input::NullWithOutputFull},
                                            OutputCase{{"--help"}, Input::NullWithOutputFull},
                                            OutputCase{{"volumes"}, Input::NullWithOutputClosed},
-                                           OutputCase{{"settings", "ActivityLog"}, Input::NullWithOutputClosed}));
+                                           OutputCase{{"settings", "ActivityLog"},
+                                                      Input::NullWithOutputClosed}));
 
 }  // namespace
 }  // namespace korvane::test

@@ -27,7 +27,8 @@ std::string findTool(const std::string& name) {
 CommandResult runCommand(const std::vector<std::string>& argv) {
     CommandResult result;
     if (argv.empty()) return result;
-    const std::string program = argv.front().find('/') == std::string::npos ? findTool(argv.front()) : argv.front();
+    const std::string program =
+        argv.front().find('/') == std::string::npos ? findTool(argv.front()) : argv.front();
     if (program.empty()) {
         result.output = argv.front() + ": not installed";
         return result;

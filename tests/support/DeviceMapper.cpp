@@ -14,8 +14,8 @@ namespace korvane::test {
 namespace {
 
 std::string linearLine(long long start, long long count, const std::string& lower) {
-    return std::to_string(start) + " " + std::to_string(count) + " linear " + lower + " " + std::to_string(start) +
-           "\n";
+    return std::to_string(start) + " " + std::to_string(count) + " linear " + lower + " " +
+           std::to_string(start) + "\n";
 }
 
 std::string errorLine(long long start, long long count) {
@@ -123,8 +123,8 @@ std::string DmDevice::failSectors(const std::vector<SectorRange>& ranges) {
 std::string DmDevice::failEverything() { return load(errorLine(0, sectors_)); }
 
 std::string DmDevice::makeFlakey(int upSeconds, int downSeconds, const std::string& features) {
-    std::string table = "0 " + std::to_string(sectors_) + " flakey " + lower_ + " 0 " + std::to_string(upSeconds) +
-                        " " + std::to_string(downSeconds);
+    std::string table = "0 " + std::to_string(sectors_) + " flakey " + lower_ + " 0 " +
+                        std::to_string(upSeconds) + " " + std::to_string(downSeconds);
     if (!features.empty()) {
         const auto words = 1 + std::count(features.begin(), features.end(), ' ');
         table += " " + std::to_string(words) + " " + features;

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <deque>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "run/ShreddingEngine.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
+#include "run/ShreddingEngine.h"
 #include "settings/Preferences.h"
 
 namespace korvane::test {
@@ -177,8 +177,8 @@ struct EngineHarness {
     FakeVolumeDirectory volumes;
     FakeWorkspace workspace;
     LogLines logLines{notifications};
-    ShreddingEngine engine{EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes,
-                                         workspace}};
+    ShreddingEngine engine{
+        EngineDependencies{*prefs, random, mainThread, display, alerts, notifications, volumes, workspace}};
 
     EngineHarness() {
         engine.setPause([](std::chrono::milliseconds) {});

@@ -24,9 +24,9 @@ namespace {
 // Kinds that hold no volume of the machine's: left as they are (sysfs stays writable for the
 // tests that tune a test volume through it, /dev/shm and /run for the programs).
 const std::set<std::string> kLeftWritable = {
-    "proc",   "sysfs",      "devtmpfs",   "devpts",    "tmpfs",     "ramfs",   "cgroup",  "cgroup2",
-    "securityfs", "debugfs", "tracefs",   "pstore",    "bpf",       "mqueue",  "hugetlbfs", "configfs",
-    "fusectl", "autofs",    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs", "nfsd",
+    "proc",       "sysfs",   "devtmpfs",    "devpts",   "tmpfs",      "ramfs",  "cgroup",    "cgroup2",
+    "securityfs", "debugfs", "tracefs",     "pstore",   "bpf",        "mqueue", "hugetlbfs", "configfs",
+    "fusectl",    "autofs",  "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs", "nfsd",
 };
 
 constexpr const char* kIsolatedVariable = "KORVANE_TESTS_ISOLATED";

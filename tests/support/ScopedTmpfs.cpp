@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScopedTmpfs.h"
 
-#include "volumes/FreeBytes.h"
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "volumes/FreeBytes.h"
 
 namespace korvane::test {
 

@@ -45,7 +45,8 @@ std::vector<std::string> mkfsCommand(const VolumeSpec& s, const std::string& ima
             if (s.blockSize) argv.insert(argv.end(), {"-b", block});
             if (s.kind != FsKind::Ext2 && !s.journal) argv.insert(argv.end(), {"-O", "^has_journal"});
             if (s.kind != FsKind::Ext2 && s.journal && s.journalBytes > 0)
-                argv.insert(argv.end(), {"-J", "size=" + std::to_string(std::max(1LL, s.journalBytes >> 20))});
+                argv.insert(argv.end(),
+                            {"-J", "size=" + std::to_string(std::max(1LL, s.journalBytes >> 20))});
             break;
         case FsKind::Xfs:
             argv = {"mkfs.xfs", "-q", "-f"};
@@ -80,7 +81,8 @@ std::string readLog(const std::string& path) {
     std::string text;
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[4096];
-    for (ssize_t n; fd && (n = ::read(fd.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; fd && (n = ::read(fd.get(), buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     return text;
 }
 
@@ -95,13 +97,20 @@ bool isMountPoint(const std::string& path) {
 
 const char* fsKindName(FsKind kind) {
     switch (kind) {
-        case FsKind::Ext2: return "ext2";
-        case FsKind::Ext3: return "ext3";
-        case FsKind::Ext4: return "ext4";
-        case FsKind::Xfs: return "xfs";
-        case FsKind::Btrfs: return "btrfs";
-        case FsKind::Vfat: return "vfat";
-        case FsKind::Exfat: return "exfat";
+        case FsKind::Ext2:
+            return "ext2";
+        case FsKind::Ext3:
+            return "ext3";
+        case FsKind::Ext4:
+            return "ext4";
+        case FsKind::Xfs:
+            return "xfs";
+        case FsKind::Btrfs:
+            return "btrfs";
+        case FsKind::Vfat:
+            return "vfat";
+        case FsKind::Exfat:
+            return "exfat";
     }
     return "";
 }
@@ -270,11 +279,21 @@ std::string TestVolume::check() const {
     switch (spec_.kind) {
         case FsKind::Ext2:
         case FsKind::Ext3:
-        case FsKind::Ext4: argv = {"e2fsck", "-fn", image_}; break;
-        case FsKind::Xfs: argv = {"xfs_repair", "-n", "-f", image_}; break;
-        case FsKind::Btrfs: argv = {"btrfs", "check", "--readonly", image_}; break;
-        case FsKind::Vfat: argv = {"fsck.vfat", "-n", image_}; break;
-        case FsKind::Exfat: argv = {"fsck.exfat", "-n", image_}; break;
+        case FsKind::Ext4:
+            argv = {"e2fsck", "-fn", image_};
+            break;
+        case FsKind::Xfs:
+            argv = {"xfs_repair", "-n", "-f", image_};
+            break;
+        case FsKind::Btrfs:
+            argv = {"btrfs", "check", "--readonly", image_};
+            break;
+        case FsKind::Vfat:
+            argv = {"fsck.vfat", "-n", image_};
+            break;
+        case FsKind::Exfat:
+            argv = {"fsck.exfat", "-n", image_};
+            break;
     }
     const CommandResult r = runCommand(argv);
     return r.ok() ? std::string() : describe(argv, r);
@@ -325,7 +344,8 @@ long long leaveFree(const std::string& volume, long long bytes, FreeMeasure meas
         if (excess < 0) {
             const long long cut = std::min<long long>(size, ((-excess + block - 1) / block) * block);
             if (cut == 0 || ::ftruncate(fd.get(), size - cut) != 0) return now;
-        } else if (const long long grow = (excess / block) * block; ::fallocate(fd.get(), 0, size, grow) != 0) {
+        } else if (const long long grow = (excess / block) * block;
+                   ::fallocate(fd.get(), 0, size, grow) != 0) {
             // No fallocate (FAT through FUSE): write the bytes.
             const std::vector<char> zeros(std::size_t{1} << 20, 0);
             for (long long left = grow; left > 0;) {

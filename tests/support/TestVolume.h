@@ -12,10 +12,11 @@
 // else, or where the machine lacks a piece (a tool, the kernel's device-mapper), the volume is
 // unavailable() and KORVANE_REQUIRE_VOLUME skips the test; any other failure fails it.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "support/DeviceMapper.h"
@@ -39,7 +40,7 @@ struct VolumeSpec {
     bool journal = true;
     long long journalBytes = 0;
     std::vector<std::string> mkfsOptions = {};  // anything more for mkfs
-    std::string mountOptions = {};  // as mount -o takes them ("errors=continue")
+    std::string mountOptions = {};              // as mount -o takes them ("errors=continue")
     // A device-mapper device between the loop device and the file system, straight through
     // until the test makes it fail (deviceMapper()).
     bool throughDeviceMapper = false;
@@ -63,8 +64,8 @@ public:
     const std::string& whyNot() const { return whyNot_; }
 
     const VolumeSpec& spec() const { return spec_; }
-    const std::string& path() const { return path_; }        // the mount point
-    const std::string& image() const { return image_; }      // the image file
+    const std::string& path() const { return path_; }    // the mount point
+    const std::string& image() const { return image_; }  // the image file
     const std::string& loopDevice() const { return loop_.device(); }
     // The device the file system lies on: the device-mapper device, else the loop device.
     std::string device() const;
@@ -149,8 +150,8 @@ long long leaveFree(const std::string& volume, long long bytes, FreeMeasure meas
 
 // Skips the test where the machine cannot give this volume, and fails it where it should have
 // but did not (a command failed): a broken fixture never passes as a skip.
-#define KORVANE_REQUIRE_VOLUME(volume)                                            \
-    do {                                                                          \
-        if ((volume).unavailable()) GTEST_SKIP() << (volume).whyNot();            \
-        ASSERT_TRUE((volume).mounted()) << (volume).whyNot();                     \
+#define KORVANE_REQUIRE_VOLUME(volume)                                 \
+    do {                                                               \
+        if ((volume).unavailable()) GTEST_SKIP() << (volume).whyNot(); \
+        ASSERT_TRUE((volume).mounted()) << (volume).whyNot();          \
     } while (0)

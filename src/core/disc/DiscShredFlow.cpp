@@ -34,7 +34,7 @@ std::string mediaRefusal(const std::string& address, const MediaFacts& media) {
 }  // namespace
 
 DiscShredFlow::DiscShredFlow(DiscRecorder& recorder, DiscShredView& view, MainThread& mainThread,
-                     const Preferences& prefs, ProcessRandom& random, AccessRetry retry)
+                             const Preferences& prefs, ProcessRandom& random, AccessRetry retry)
     : recorder_(recorder), view_(view), main_(mainThread), prefs_(prefs), random_(random), retry_(retry) {}
 
 DiscShredFlow::~DiscShredFlow() {
@@ -172,7 +172,8 @@ std::unique_ptr<PatternTrack> DiscShredFlow::createTrack(const MediaFacts& media
     // As many blocks as the medium has sectors free, whatever a block holds.
     const std::uint64_t blocks = media.freeBlocks();
     return PatternTrack::make(
-        std::make_unique<PatternTrackProducer>(blocks, VerificationType::None, prefs_, random_), media.kind());
+        std::make_unique<PatternTrackProducer>(blocks, VerificationType::None, prefs_, random_),
+        media.kind());
 }
 
 void DiscShredFlow::startBurn() {

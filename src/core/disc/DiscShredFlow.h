@@ -39,8 +39,8 @@ struct AccessRetry {
 
 class DiscShredFlow {
 public:
-    DiscShredFlow(DiscRecorder& recorder, DiscShredView& view, MainThread& mainThread, const Preferences& prefs,
-              ProcessRandom& random, AccessRetry retry = {});
+    DiscShredFlow(DiscRecorder& recorder, DiscShredView& view, MainThread& mainThread,
+                  const Preferences& prefs, ProcessRandom& random, AccessRetry retry = {});
     ~DiscShredFlow();
     DiscShredFlow(const DiscShredFlow&) = delete;
     DiscShredFlow& operator=(const DiscShredFlow&) = delete;

@@ -263,7 +263,8 @@ Status LibburnRecorder::erase(const StepProgressFn& progress) {
         ProcessRandom unused;
         const std::uint64_t blocks = facts.freeBlocks();
         auto track = PatternTrack::make(
-            std::make_unique<PatternTrackProducer>(blocks, VerificationType::None, prefs, unused), facts.kind());
+            std::make_unique<PatternTrackProducer>(blocks, VerificationType::None, prefs, unused),
+            facts.kind());
         if (!track || blocks == 0) return Error{0, "The disc offers no space to overwrite."};
         return writeTrack(*track, progress, options_.eraseLimit);
     }

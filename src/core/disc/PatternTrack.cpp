@@ -19,7 +19,8 @@ TrackProperties trackPropertiesFor(MediaKind kind) {
     return {BlockForm::Data2048, 0, WriteMode::RecorderChooses, false};
 }
 
-std::unique_ptr<PatternTrack> PatternTrack::make(std::unique_ptr<PatternTrackProducer> producer, MediaKind kind) {
+std::unique_ptr<PatternTrack> PatternTrack::make(std::unique_ptr<PatternTrackProducer> producer,
+                                                 MediaKind kind) {
     const TrackProperties properties = trackPropertiesFor(kind);
     if (!producer || properties.blockSize == 0) return nullptr;
     return std::unique_ptr<PatternTrack>(new PatternTrack(std::move(producer), properties));

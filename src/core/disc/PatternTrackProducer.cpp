@@ -16,7 +16,7 @@ constexpr std::size_t kDrawChunk = 1176;
 }  // namespace
 
 PatternTrackProducer::PatternTrackProducer(std::uint64_t lengthBlocks, VerificationType verification,
-                                     const Preferences& prefs, ProcessRandom& random)
+                                           const Preferences& prefs, ProcessRandom& random)
     : length_(lengthBlocks), verification_(verification), prefs_(prefs), random_(random) {}
 
 void PatternTrackProducer::setUpClass(ProcessRandom& random, std::chrono::system_clock::time_point now) {
@@ -45,7 +45,8 @@ const std::array<std::uint32_t, 256>& PatternTrackProducer::crcTable() {
     return table;
 }
 
-std::uint32_t PatternTrackProducer::crcUpdate(std::uint32_t reg, const unsigned char* data, std::size_t size) {
+std::uint32_t PatternTrackProducer::crcUpdate(std::uint32_t reg, const unsigned char* data,
+                                              std::size_t size) {
     const auto& table = crcTable();
     for (std::size_t i = 0; i < size; ++i) reg = (reg << 8) ^ table[(data[i] ^ (reg >> 24)) & 0xFF];
     return reg;

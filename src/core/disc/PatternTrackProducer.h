@@ -29,7 +29,7 @@ class PatternTrackProducer {
 public:
     // lengthBlocks: how many blocks the track holds.
     PatternTrackProducer(std::uint64_t lengthBlocks, VerificationType verification, const Preferences& prefs,
-                      ProcessRandom& random);
+                         ProcessRandom& random);
 
     std::uint64_t length() const { return length_; }
     VerificationType verificationType() const { return verification_; }

@@ -81,9 +81,7 @@ void ActivityLog::onLine(const Notification& note) {
     if (postUpdate) postViewUpdate();
 }
 
-void ActivityLog::onClose(const Notification&) {
-    post(kLoggerFlushNotification, kLogClosedText);
-}
+void ActivityLog::onClose(const Notification&) { post(kLoggerFlushNotification, kLogClosedText); }
 
 void ActivityLog::onFlush(const Notification& note) {
     std::lock_guard closing(flushMutex_);

@@ -79,7 +79,7 @@ public:
         if (!before) {
             if (before.error().code == ENOENT) return Visit::done();  // gone is what we want
             return mayProceedAt(handler_, parentFd, name, nullptr, path, before.error()) ? Visit::failed()
-                                                                                          : Visit::stop();
+                                                                                         : Visit::stop();
         }
         const ItemId& seen = before.value();
         if (!onSameMount(seen, parent)) {
@@ -144,7 +144,8 @@ private:
         auto opened = itemOf(folder.value().get());
         if (!opened) return opened.error();
         if (!onSameMount(opened.value(), parent)) return kMountedHere;
-        if (opened.value().ino != now.value().ino) return Error{EAGAIN, "the folder changed while opening it"};
+        if (opened.value().ino != now.value().ino)
+            return Error{EAGAIN, "the folder changed while opening it"};
         auto names = namesIn(folder.value().get());
         if (!names) return names.error();
         return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
@@ -211,7 +212,8 @@ bool removeFileAtPath(const std::string& path, FileOperationHandler* handler) {
     return removeItemAt(where.value().parent.get(), where.value().name, where.value().path(), handler);
 }
 
-bool removeItemAt(int parentFd, const std::string& name, const std::string& path, FileOperationHandler* handler) {
+bool removeItemAt(int parentFd, const std::string& name, const std::string& path,
+                  FileOperationHandler* handler) {
     if (auto top = itemAt(parentFd, name); !top) {
         mayProceedAt(handler, parentFd, name, nullptr, path, top.error());  // nothing to go on with
         return false;

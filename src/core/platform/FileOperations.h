@@ -34,7 +34,8 @@ struct ItemAt {
 
 struct FileOperationError {
     FileOperationError() = default;
-    FileOperationError(std::string p, std::string e, int c) : path(std::move(p)), error(std::move(e)), code(c) {}
+    FileOperationError(std::string p, std::string e, int c)
+        : path(std::move(p)), error(std::move(e)), code(c) {}
 
     std::string path;   // "Path": the path the failure concerns
     std::string error;  // "Error": a description of the error
@@ -70,7 +71,8 @@ bool movePath(const std::string& from, const std::string& to, FileOperationHandl
 // before it is deleted, a folder before its contents. True when everything was deleted.
 bool removeFileAtPath(const std::string& path, FileOperationHandler* handler);
 // The same for the item `name` in the open folder `parentFd`, named `path` in messages.
-bool removeItemAt(int parentFd, const std::string& name, const std::string& path, FileOperationHandler* handler);
+bool removeItemAt(int parentFd, const std::string& name, const std::string& path,
+                  FileOperationHandler* handler);
 // A plain move with no callback; never replaces an existing item.
 Status moveItem(const std::string& from, const std::string& to);
 // Every path below a folder, relative to it, parents before their contents; links are listed,

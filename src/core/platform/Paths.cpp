@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Paths.h"
 
-#include "platform/PathAt.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
+
+#include "platform/PathAt.h"
 
 namespace korvane {
 
@@ -80,7 +80,8 @@ bool chmodNoFollow(const std::string& path, mode_t mode) {
     auto parent = openParent(path);
     if (!parent) return false;
     // glibc checks the item it opened with O_PATH|O_NOFOLLOW before changing it: never a link.
-    return ::fchmodat(parent.value().parent.get(), parent.value().name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fchmodat(parent.value().parent.get(), parent.value().name.c_str(), mode, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 bool unlinkItem(const std::string& path) {

@@ -81,7 +81,8 @@ void GlibcRandom::fillLow16(unsigned char* out, std::size_t n) {
 #if defined(__SSE2__)
         for (; k + 8 <= m; k += 8) {
             __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree + k)), 1);
-            __m128i b = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree + k + 4)), 1);
+            __m128i b =
+                _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + kDegree + k + 4)), 1);
             // Sign-extending the low halves lets the saturating pack keep them exactly.
             a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
             b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);

@@ -10,8 +10,8 @@
 namespace korvane {
 
 struct Error {
-    int code = 0;          // errno value, or 0 where the failure has no system error
-    std::string message;   // what was being done, for people
+    int code = 0;         // errno value, or 0 where the failure has no system error
+    std::string message;  // what was being done, for people
 
     static Error fromErrno(std::string what, int err = errno) { return Error{err, std::move(what)}; }
 };
@@ -19,8 +19,8 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
-    Result(Error error) : v_(std::move(error)) {}    // NOLINT(google-explicit-constructor)
+    Result(T value) : v_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+    Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return std::holds_alternative<T>(v_); }
     explicit operator bool() const { return ok(); }

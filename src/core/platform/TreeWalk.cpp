@@ -72,7 +72,8 @@ WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefi
                     if (stack.size() > kOpenFoldersPerWalk) {
                         stack[stack.size() - kOpenFoldersPerWalk - 1].fd.reset();
                     }
-                    if (auto hook = gFolderEntered.load()) hook(path.substr(0, path.size() - 1), gFolderEnteredContext.load());
+                    if (auto hook = gFolderEntered.load())
+                        hook(path.substr(0, path.size() - 1), gFolderEnteredContext.load());
                     break;
             }
             continue;

@@ -44,8 +44,8 @@ public:
     // After the contents of a folder that a visit descended into (`id` is the folder the visit
     // opened; the name may hold something else by now). `contentsFailed` says that some entry
     // below ended in Failed. Answers Done, Failed or Stop.
-    virtual Visit::Kind leave(int parentFd, const ItemId& id, const std::string& name, const std::string& path,
-                              bool contentsFailed) = 0;
+    virtual Visit::Kind leave(int parentFd, const ItemId& id, const std::string& name,
+                              const std::string& path, bool contentsFailed) = 0;
     // The walk could not get back into an outer folder (it was moved or replaced meanwhile);
     // the walk ends after this.
     virtual void lostFolder(const std::string& path, const Error& error) = 0;

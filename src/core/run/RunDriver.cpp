@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
+#include "platform/FileOperations.h"
+#include "platform/Paths.h"
 #include "run/DisplayStates.h"
 #include "run/VolumeStep.h"
 #include "shred/NameShredder.h"
 #include "shred/OverwritePlan.h"
 #include "shred/ProtectedFolders.h"
 #include "shred/journal/JournalStep.h"
-#include "platform/FileOperations.h"
-#include "platform/Paths.h"
 
 namespace korvane {
 namespace {
@@ -71,19 +71,25 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     if (volume) {
         report.volume = true;
         switch (VolumeStep(engine_, run_).treatVolume(item)) {
-        case VolumeStep::Outcome::Busy: return Outcome::StopRun;
-        case VolumeStep::Outcome::Declined: report.result = EntryResult::Declined; break;
-        case VolumeStep::Outcome::NoAccess: report.result = EntryResult::NotShredded; break;
-        case VolumeStep::Outcome::Filled:
-            // The fill records what it could not reach; a fill without a problem reached it all.
-            report.result = report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
-            break;
+            case VolumeStep::Outcome::Busy:
+                return Outcome::StopRun;
+            case VolumeStep::Outcome::Declined:
+                report.result = EntryResult::Declined;
+                break;
+            case VolumeStep::Outcome::NoAccess:
+                report.result = EntryResult::NotShredded;
+                break;
+            case VolumeStep::Outcome::Filled:
+                // The fill records what it could not reach; a fill without a problem reached it all.
+                report.result = report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
+                break;
         }
         return Outcome::Next;
     }
     if (run_.scheduled) {
         report.result = EntryResult::NotShredded;
-        report.problems.push_back(ShredProblem{item, "free space not shredded", 0, "it is not a mounted volume"});
+        report.problems.push_back(
+            ShredProblem{item, "free space not shredded", 0, "it is not a mounted volume"});
         return Outcome::Next;
     }
 
@@ -95,7 +101,8 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     // overwritten: the same setting asks for the same care.
     const auto copyOnWrite = engine_.copyOnWriteFileSystem(item);
     const auto settings = engine_.preferences().preferences();
-    if (settings->flag(folder ? SettingKey::ConfirmFolders : SettingKey::ConfirmFiles)) run_.confirmationFlag = true;
+    if (settings->flag(folder ? SettingKey::ConfirmFolders : SettingKey::ConfirmFiles))
+        run_.confirmationFlag = true;
     if ((solidState || copyOnWrite) && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
 
     showBusy(engine_, "Checking for Kestraven");
@@ -113,11 +120,12 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         } else {
             const std::string message =
                 "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look "
-                "carefully at the name of the item before confirming.  To shred an Alias, use the File menu item "
+                "carefully at the name of the item before confirming.  To shred an Alias, use the File menu "
+                "item "
                 "titled Shred File... or use the Shred File button.\n\n" +
                 std::string(solidState ? kSolidStateParagraph : "") +
-                (copyOnWrite ? filled(kCopyOnWriteParagraph, *copyOnWrite) : std::string()) + "Are you sure you want to shred this item: " +
-                item + " ?";
+                (copyOnWrite ? filled(kCopyOnWriteParagraph, *copyOnWrite) : std::string()) +
+                "Are you sure you want to shred this item: " + item + " ?";
             answer = engine_.ask(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
         }
     }
@@ -164,11 +172,13 @@ bool RunDriver::refusedAsProtected(const std::string& item) {
          "Kestraven folder.",
          "Is Kestraven interrupted shredding"},
         {protectedFolderInPath(item) != 0,
-         "The item, %@, cannot be shredded because it is in a Kestraven folder.  To shred this item, move it out of "
+         "The item, %@, cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
+         "out of "
          "the Kestraven folder.",
          "In Kestraven interrupted shredding"},
         {false,
-         "The item, %@, cannot be shredded because it contains a Kestraven folder.  To shred this item, move the "
+         "The item, %@, cannot be shredded because it contains a Kestraven folder.  To shred this item, move "
+         "the "
          "Kestraven folder.",
          "Contains Kestraven interrupted shredding"},
     };

@@ -128,7 +128,9 @@ public:
     // reach the old blocks; the real test unless a test sets its own.
     using CopyOnWriteTest = std::function<std::optional<std::string>(const std::string&)>;
     void setCopyOnWriteTest(CopyOnWriteTest test) { copyOnWrite_ = std::move(test); }
-    std::optional<std::string> copyOnWriteFileSystem(const std::string& path) const { return copyOnWrite_(path); }
+    std::optional<std::string> copyOnWriteFileSystem(const std::string& path) const {
+        return copyOnWrite_(path);
+    }
     // Whether this process may write the blocks a file system keeps for its administrator
     // (effective uid 0 or CAP_SYS_RESOURCE); tests put their own answer in.
     void setReservedBlocksTest(std::function<bool()> test) { mayUseReserve_ = std::move(test); }

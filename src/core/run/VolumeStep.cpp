@@ -18,10 +18,12 @@ VolumeStep::Outcome VolumeStep::treatVolume(const std::string& entry) {
     FreeSpaceSlot& slot = engine_.freeSpace();
     std::string running;
     if (!slot.claim(entry, running)) {
-        engine_.ask(run_, EngineAlert{"In Progress",
-                                      "Free space shredding is already in progress.  You must wait until the task "
-                                      "completes for this item: " + engine_.volumeTitle(running),
-                                      "OK", "", ""});
+        engine_.ask(run_,
+                    EngineAlert{"In Progress",
+                                "Free space shredding is already in progress.  You must wait until the task "
+                                "completes for this item: " +
+                                    engine_.volumeTitle(running),
+                                "OK", "", ""});
         return Outcome::Busy;
     }
     engine_.notifications().post(kFreespaceNotification, entry);
@@ -38,37 +40,46 @@ VolumeStep::Outcome VolumeStep::treatVolume(const std::string& entry) {
     return outcome;
 }
 
-VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string& folder, const std::string& title) {
+VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string& folder,
+                                     const std::string& title) {
     // The lock is held until the fill folder is gone.
     const FillFolderClaim claim = claimFillFolder(folder);
     if (claim.state == FillFolderClaim::State::NoAccess) {
-        engine_.ask(run_, EngineAlert{"No Access",
-                                      "You do not have permission (perhaps this is a read only volume) to shred free "
-                                      "space on this item: " + title,
-                                      "OK", "", ""});
+        engine_.ask(
+            run_, EngineAlert{"No Access",
+                              "You do not have permission (perhaps this is a read only volume) to shred free "
+                              "space on this item: " +
+                                  title,
+                              "OK", "", ""});
         engine_.log("No permission.  Freespace shredding skipped: " + title);
-        run_.report.noteProblem(ShredProblem{folder, "free space not shredded", claim.error == EEXIST ? 0 : claim.error,
-                                             claim.error == EEXIST ? "the folder there is not ours"
-                                                                   : errorText(claim.error)});
+        run_.report.noteProblem(
+            ShredProblem{folder, "free space not shredded", claim.error == EEXIST ? 0 : claim.error,
+                         claim.error == EEXIST ? "the folder there is not ours" : errorText(claim.error)});
         return Outcome::NoAccess;
     }
     if (claim.state == FillFolderClaim::State::InUse) {
         // Another program of ours (the windows, the command line) is filling this volume: its
         // clean-up would delete our fill files and ours its. The busy marker holds across
         // processes through this lock, and the run stops as it does for a fill of its own.
-        engine_.ask(run_, EngineAlert{"In Progress",
-                                      "Free space shredding is already in progress.  You must wait until the task "
-                                      "completes for this item: " + title,
-                                      "OK", "", ""});
+        engine_.ask(run_,
+                    EngineAlert{"In Progress",
+                                "Free space shredding is already in progress.  You must wait until the task "
+                                "completes for this item: " +
+                                    title,
+                                "OK", "", ""});
         return Outcome::Busy;
     }
-    if (!run_.scheduled && !engine_.gYesToAll.load() && engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
-        engine_.ask(run_, EngineAlert{"Confirm",
-                                      "If you are shredding the free space on your Startup Disk, it is normal for the "
-                                      "Finder to display a warning telling you that the disk is getting full.  It is "
-                                      "safe to ignore that warning.\n\nAre you sure you want to shred the FREE SPACE "
-                                      "on this item: " + title + " ?",
-                                      "No", "Yes", ""}) == kAlertOk) {
+    if (!run_.scheduled && !engine_.gYesToAll.load() &&
+        engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
+        engine_.ask(
+            run_,
+            EngineAlert{"Confirm",
+                        "If you are shredding the free space on your Startup Disk, it is normal for the "
+                        "Finder to display a warning telling you that the disk is getting full.  It is "
+                        "safe to ignore that warning.\n\nAre you sure you want to shred the FREE SPACE "
+                        "on this item: " +
+                            title + " ?",
+                        "No", "Yes", ""}) == kAlertOk) {
         // Declined: the empty fill folder stays and is reused next time.
         return Outcome::Declined;
     }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "schedule/ScheduleRecord.h"
 #include "volumes/OfferedVolumes.h"
 #include "volumes/SystemWorkspace.h"
-#include "schedule/ScheduleRecord.h"
 
 namespace korvane {
 

@@ -52,7 +52,9 @@ inline constexpr std::array<SettingEntry, kSettingCount> kSettingTable{{
     {SettingKey::OverwritePattern, "OverwritePattern", SettingKind::Integer, 0},
 }};
 
-constexpr const SettingEntry& settingEntry(SettingKey key) { return kSettingTable[static_cast<std::size_t>(key)]; }
+constexpr const SettingEntry& settingEntry(SettingKey key) {
+    return kSettingTable[static_cast<std::size_t>(key)];
+}
 
 constexpr std::optional<SettingKey> settingKeyNamed(std::string_view name) {
     for (const auto& s : kSettingTable)

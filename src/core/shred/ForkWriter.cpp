@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shred/OverwritePlan.h"
-#include "shred/Progress.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
+#include "shred/OverwritePlan.h"
+#include "shred/Progress.h"
 
 namespace korvane {
 
@@ -72,7 +72,8 @@ std::vector<std::string> userAttributeNames(const std::string& self, bool follow
     for (std::size_t at = 0; at < list.size();) {
         const std::string name(list.data() + at);
         at += name.size() + 1;
-        if (name.size() > kUserAttribute.size() && name.compare(0, kUserAttribute.size(), kUserAttribute) == 0)
+        if (name.size() > kUserAttribute.size() &&
+            name.compare(0, kUserAttribute.size(), kUserAttribute) == 0)
             names.push_back(name);
     }
     return names;
@@ -201,7 +202,8 @@ void ForkWriter::shredForks(const std::string& path, bool showProgress) {
     const ForkOutcome outcome =
         shredForksAt(parent.value().parent.get(), parent.value().name, nullptr, path, showProgress);
     if (outcome.writeCode != 0)
-        run_.report.noteProblem(ShredProblem{path, "not overwritten", outcome.writeCode, errorText(outcome.writeCode)});
+        run_.report.noteProblem(
+            ShredProblem{path, "not overwritten", outcome.writeCode, errorText(outcome.writeCode)});
 }
 
 ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
@@ -359,7 +361,8 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
         const std::int64_t from = group.front().position;
         const std::int64_t to = group.back().position + static_cast<std::int64_t>(kChunkSize);
         const auto passesLeft = [&group] {
-            return std::any_of(group.begin(), group.end(), [](const Chunk& c) { return c.written < c.passes; });
+            return std::any_of(group.begin(), group.end(),
+                               [](const Chunk& c) { return c.written < c.passes; });
         };
         while (passesLeft()) {
             flushRange(fork, from, to);

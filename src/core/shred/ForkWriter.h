@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "shred/RunState.h"
-#include "shred/ShredContext.h"
 #include "platform/PathAt.h"
 #include "platform/UniqueFd.h"
+#include "shred/RunState.h"
+#include "shred/ShredContext.h"
 
 namespace korvane {
 
@@ -49,7 +49,7 @@ struct ForkOutcome {
         Refused,         // could not be opened for writing
     };
     Kind kind = Kind::NothingToWrite;
-    int code = 0;          // errno with Refused
+    int code = 0;             // errno with Refused
     std::uint64_t names = 1;  // with SharedData: the names the data has
     int attributeCode = 0;    // errno of the first attribute value that could not be overwritten
     int writeCode = 0;        // with Overwritten: errno of a write refused inside the file's data
@@ -71,8 +71,8 @@ public:
     // Overwrites every fork of the file `name` in the open folder `parentFd`, provided it is still
     // `expected` (when given). `path` names it for the progress label and the report. What
     // was left is in the outcome, for the caller to report.
-    ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected, const std::string& path,
-                             bool showProgress);
+    ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
+                             const std::string& path, bool showProgress);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
     // Gives the first write refused for good.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);

@@ -11,10 +11,10 @@
 #include <ctime>
 #include <vector>
 
-#include "shred/ForkWriter.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalk.h"
+#include "shred/ForkWriter.h"
 
 namespace korvane {
 namespace {
@@ -77,12 +77,17 @@ class RenamePass final : public TreeVisitor {
 public:
     enum class Kind { Files, Folders };
 
-    RenamePass(NameShredder& shredder, Kind kind, bool renameLines, std::int64_t& bytesMoved, const ItemId& container,
-               std::string* itemName)
-        : shredder_(shredder), kind_(kind), renameLines_(renameLines), bytesMoved_(bytesMoved),
-          container_(container), itemName_(itemName) {}
+    RenamePass(NameShredder& shredder, Kind kind, bool renameLines, std::int64_t& bytesMoved,
+               const ItemId& container, std::string* itemName)
+        : shredder_(shredder),
+          kind_(kind),
+          renameLines_(renameLines),
+          bytesMoved_(bytesMoved),
+          container_(container),
+          itemName_(itemName) {}
 
-    Visit visit(int parentFd, const ItemId& parent, const std::string& name, const std::string& path) override {
+    Visit visit(int parentFd, const ItemId& parent, const std::string& name,
+                const std::string& path) override {
         auto seen = itemAt(parentFd, name);
         if (!seen) {
             if (seen.error().code == ENOENT) return Visit::done();  // a companion destroyed with its file
@@ -100,12 +105,13 @@ public:
         if (kind_ == Kind::Folders) return Visit::done();
 
         struct stat st {};
-        if (S_ISREG(id.mode) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink > 1 &&
-            st.st_ino == id.ino)
+        if (S_ISREG(id.mode) && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_nlink > 1 && st.st_ino == id.ino)
             ++shredder_.namesInside_[keyOf(id)];
         // A "._" companion is destroyed with the file it belongs to, whichever the walk meets
         // first; a companion of a companion goes with that one.
-        if (name.size() > 2 && name.compare(0, 2, "._") == 0 && itemAt(parentFd, name.substr(2))) return Visit::done();
+        if (name.size() > 2 && name.compare(0, 2, "._") == 0 && itemAt(parentFd, name.substr(2)))
+            return Visit::done();
         return rename(item, parent) ? Visit::done() : Visit::stop();
     }
 
@@ -152,7 +158,9 @@ private:
         return true;
     }
 
-    Visit fail(const ItemAt& item, int code, const std::string& note) { return stop(errorAt(item, code, note)); }
+    Visit fail(const ItemAt& item, int code, const std::string& note) {
+        return stop(errorAt(item, code, note));
+    }
     Visit stop(const FileOperationError& e) {
         shredder_.shouldProceedAfterError(e);  // names are being shredded: the alert, then stop
         return Visit::stop();
@@ -211,12 +219,13 @@ void NameShredder::destroyCompanions(int parentFd, const std::string& name, cons
     destroyCompanions(parentFd, companion, folderPath, depth + 1);
     const ItemAt item{parentFd, companion, id.value(), folderPath + companion};
     // Its only overwrite: what it leaves is said now, not at the removal.
-    account(ForkWriter(context_, run_).shredForksAt(parentFd, companion, &id.value(), item.path, false), item, true);
+    account(ForkWriter(context_, run_).shredForksAt(parentFd, companion, &id.value(), item.path, false), item,
+            true);
     ::unlinkat(parentFd, companion.c_str(), 0);
 }
 
 std::optional<std::string> NameShredder::renameEntry(const ItemAt& item, bool renameLines, bool countSize,
-                                                    std::int64_t* bytesMoved, bool companions) {
+                                                     std::int64_t* bytesMoved, bool companions) {
     const std::string folderPath = item.path.substr(0, item.path.size() - item.name.size());
     if (companions) destroyCompanions(item.parentFd, item.name, folderPath);
     const std::string newName = freeRandomName(item.parentFd);
@@ -231,12 +240,14 @@ std::optional<std::string> NameShredder::renameEntry(const ItemAt& item, bool re
 }
 
 void NameShredder::failNameShredding(const std::string& path, int code, const std::string& note) {
-    shouldProceedAfterError(FileOperationError(path, errorText(code) + (note.empty() ? "" : " (" + note + ")"), code));
+    shouldProceedAfterError(
+        FileOperationError(path, errorText(code) + (note.empty() ? "" : " (" + note + ")"), code));
 }
 
 std::optional<std::string> NameShredder::moveAndRename(const std::string& item, std::int64_t& bytesMoved) {
     const auto settings = context_.preferences().preferences();
-    const bool renameLines = settings->flag(SettingKey::ActivityLog) && settings->flag(SettingKey::LogFilenames);
+    const bool renameLines =
+        settings->flag(SettingKey::ActivityLog) && settings->flag(SettingKey::LogFilenames);
     run_.mRenameInProgress = true;
     renaming_ = true;
     struct EndOfRenaming {
@@ -363,7 +374,8 @@ bool NameShredder::removeTop() {
 
 void NameShredder::willProcessPath(const std::string& path) {
     auto where = openParent(path);
-    auto seen = where ? itemAt(where.value().parent.get(), where.value().name) : Result<ItemId>(where.error());
+    auto seen =
+        where ? itemAt(where.value().parent.get(), where.value().name) : Result<ItemId>(where.error());
     if (seen) {
         willProcessItem(ItemAt{where.value().parent.get(), where.value().name, seen.value(), path});
         return;
@@ -377,7 +389,9 @@ void NameShredder::willProcessItem(const ItemAt& item) {
     if (now && sameItem(now.value(), item.id)) {
         makeOwnerWritableAt(item.parentFd, item.name, item.id);
         if (!item.id.isFolder())
-            account(ForkWriter(context_, run_).shredForksAt(item.parentFd, item.name, &item.id, item.path, true), item);
+            account(
+                ForkWriter(context_, run_).shredForksAt(item.parentFd, item.name, &item.id, item.path, true),
+                item);
     }
     if (context_.preferences().flag(SettingKey::ActivityLog) && !run_.nameShreddingPhase)
         context_.log("File shredded successfully: " + item.path);
@@ -404,7 +418,8 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
             // file is the front end's to judge: other items of the run may hold its other names.
             if (key == itemKey_) break;
             auto inside = namesInside_.find(key);
-            const std::uint64_t here = inside == namesInside_.end() ? 1 : std::max<std::uint64_t>(inside->second, 1);
+            const std::uint64_t here =
+                inside == namesInside_.end() ? 1 : std::max<std::uint64_t>(inside->second, 1);
             if (outcome.names > here) {
                 noteProblem(shown, "not overwritten", 0,
                             "its data has " + std::to_string(outcome.names - here) +
@@ -414,7 +429,8 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
             break;
         }
         case ForkOutcome::Kind::Refused:
-            if (!overwritten_.count(key)) noteProblem(shown, "not overwritten", outcome.code, errorText(outcome.code));
+            if (!overwritten_.count(key))
+                noteProblem(shown, "not overwritten", outcome.code, errorText(outcome.code));
             break;
         default:
             break;
@@ -425,7 +441,9 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
     const std::string& path = error.path;
     context_.pause(kErrorPause);  // give whatever holds the item a moment to let go
     const bool reached = error.parentFd >= 0 && !error.name.empty();
-    const auto present = [&] { return reached ? itemAt(error.parentFd, error.name).ok() : existsNoFollow(path); };
+    const auto present = [&] {
+        return reached ? itemAt(error.parentFd, error.name).ok() : existsNoFollow(path);
+    };
     const std::optional<Key> key = error.hasId ? std::optional<Key>(keyOf(error.id)) : std::nullopt;
     const std::string shown = userPath(key, path);
 
@@ -442,7 +460,8 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
             }
         } else if (!isMountPoint(path)) {
             // A path the user gave, with no walk behind it: resolved as the user's paths are.
-            if (auto st = statNoFollow(path); st && !S_ISLNK(st->st_mode) && (S_ISDIR(st->st_mode) || st->st_nlink == 1))
+            if (auto st = statNoFollow(path);
+                st && !S_ISLNK(st->st_mode) && (S_ISDIR(st->st_mode) || st->st_nlink == 1))
                 chmodNoFollow(path, 0700);
             unlinkItem(path);
         }
@@ -450,17 +469,18 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
     }
     if (run_.mRenameInProgress) {
         context_.ask(
-            run_, EngineAlert{"Korvane",
-                              "Filename Shredding Failed, please check to see if you have permission to write to "
-                              "the selected item and that it is not in use.",
-                              "Stop", "", ""});
+            run_,
+            EngineAlert{"Korvane",
+                        "Filename Shredding Failed, please check to see if you have permission to write to "
+                        "the selected item and that it is not in use.",
+                        "Stop", "", ""});
         noteProblem(shown, kNameNotShredded, error.code, error.error);
         run_.mRenameInProgress = false;
         return false;
     }
     const int answer = context_.ask(
-        run_, EngineAlert{"Korvane", format("File Operation Error: %@ with file: %@", error.error, path), "Proceed",
-                          "Stop", ""});
+        run_, EngineAlert{"Korvane", format("File Operation Error: %@ with file: %@", error.error, path),
+                          "Proceed", "Stop", ""});
     noteProblem(shown, "not removed", error.code, error.error);
     return answer == kAlertOk;
 }

@@ -18,11 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/FileOperations.h"
+#include "platform/UniqueFd.h"
 #include "shred/ForkWriter.h"
 #include "shred/RunState.h"
 #include "shred/ShredContext.h"
-#include "platform/FileOperations.h"
-#include "platform/UniqueFd.h"
 
 namespace korvane {
 
@@ -65,7 +65,8 @@ private:
     // this was the item's last chance, as for a companion unlinked after it).
     void account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance = false);
     // Overwrites and unlinks "._name", after its own companion, and so on.
-    void destroyCompanions(int parentFd, const std::string& name, const std::string& folderPath, int depth = 0);
+    void destroyCompanions(int parentFd, const std::string& name, const std::string& folderPath,
+                           int depth = 0);
     // A failure of the name shredding that no file operation saw: through the error hook, with
     // our note after the system's reason.
     void failNameShredding(const std::string& path, int code, const std::string& note);
@@ -92,7 +93,7 @@ private:
     std::map<Key, std::uint64_t> namesInside_;
     std::set<Key> overwritten_;
     std::set<std::pair<std::string, std::string>> noted_;
-    Key itemKey_{};  // the item the user chose
+    Key itemKey_{};          // the item the user chose
     bool renaming_ = false;  // inside moveAndRename: overwrites are tried again on removal
 };
 

@@ -34,12 +34,18 @@ constexpr RuleRow kDoDDoERule{Slot::DoEFinal, Slot::Random, Slot::Random, Slot::
 std::uint32_t codeOf(const RuleRow& row, std::int64_t left, std::uint32_t user, std::uint32_t doeFinal) {
     if (left < 1 || left > 5) return user;
     switch (row[static_cast<std::size_t>(left - 1)]) {
-        case Slot::User: return user;
-        case Slot::Random: return kPatternRandom;
-        case Slot::Zeros: return kPatternZeros;
-        case Slot::P55: return kPattern55;
-        case Slot::PAA: return kPatternAA;
-        case Slot::DoEFinal: return doeFinal;
+        case Slot::User:
+            return user;
+        case Slot::Random:
+            return kPatternRandom;
+        case Slot::Zeros:
+            return kPatternZeros;
+        case Slot::P55:
+            return kPattern55;
+        case Slot::PAA:
+            return kPatternAA;
+        case Slot::DoEFinal:
+            return doeFinal;
     }
     return user;
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "shred/PatternBuffer.h"
 #include "platform/ProcessRandom.h"
 #include "settings/Preferences.h"
+#include "shred/PatternBuffer.h"
 
 namespace korvane {
 

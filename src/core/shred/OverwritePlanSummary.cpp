@@ -12,21 +12,31 @@ namespace {
 
 std::string patternText(std::int64_t overwritePattern) {
     switch (overwritePattern) {
-        case kPatternRandom: return "Random ";
-        case kPatternZeros: return "Zeros (0x0000) ";
-        case kPatternOnes: return "Ones (0xFFFF) ";
-        case kPattern55: return "Zeros and Ones (0x5555) ";
-        case kPatternAA: return "Ones and Zeros (0xAAAA) ";
-        default: return "Dovrel ";
+        case kPatternRandom:
+            return "Random ";
+        case kPatternZeros:
+            return "Zeros (0x0000) ";
+        case kPatternOnes:
+            return "Ones (0xFFFF) ";
+        case kPattern55:
+            return "Zeros and Ones (0x5555) ";
+        case kPatternAA:
+            return "Ones and Zeros (0xAAAA) ";
+        default:
+            return "Dovrel ";
     }
 }
 
 std::string doeFinalText(std::int64_t doePattern) {
     switch (doePattern) {
-        case 1: return "Final Pattern Ones (0xFFFF) ";
-        case 2: return "Final Pattern Zeros and Ones (0x5555) ";
-        case 3: return "Final Pattern Ones and Zeros (0xAAAA) ";
-        default: return "Final Pattern Zeros (0x0000) ";
+        case 1:
+            return "Final Pattern Ones (0xFFFF) ";
+        case 2:
+            return "Final Pattern Zeros and Ones (0x5555) ";
+        case 3:
+            return "Final Pattern Ones and Zeros (0xAAAA) ";
+        default:
+            return "Final Pattern Zeros (0x0000) ";
     }
 }
 
@@ -40,14 +50,22 @@ struct StandardsTexts {
 StandardsTexts standardsTexts(Standards s, const std::string& f) {
     const int combination = (s.dodSanitize ? 1 : 0) | (s.nsa ? 2 : 0) | (s.doe ? 4 : 0);
     switch (combination) {
-        case 1: return {"3", "Zeros and Ones, Ones and Zeros, Random"};
-        case 2: return {"NSA", "NSA"};
-        case 3: return {"3 and NSA", "Zeros and Ones, Ones and Zeros, Random, and NSA"};
-        case 4: return {"3", "Random, Random, " + f};
-        case 5: return {"5", "Zeros and Ones, Ones and Zeros, Random, Random, " + f};
-        case 6: return {"NSA and 3", "NSA and Random, Random, " + f};
-        case 7: return {"NSA and 5", " NSA and, Zeros and Ones, Ones and Zeros, Random, Random, " + f};
-        default: return {"0", "N/A"};
+        case 1:
+            return {"3", "Zeros and Ones, Ones and Zeros, Random"};
+        case 2:
+            return {"NSA", "NSA"};
+        case 3:
+            return {"3 and NSA", "Zeros and Ones, Ones and Zeros, Random, and NSA"};
+        case 4:
+            return {"3", "Random, Random, " + f};
+        case 5:
+            return {"5", "Zeros and Ones, Ones and Zeros, Random, Random, " + f};
+        case 6:
+            return {"NSA and 3", "NSA and Random, Random, " + f};
+        case 7:
+            return {"NSA and 5", " NSA and, Zeros and Ones, Ones and Zeros, Random, Random, " + f};
+        default:
+            return {"0", "N/A"};
     }
 }
 

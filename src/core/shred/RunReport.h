@@ -20,16 +20,16 @@ struct ShredProblem {
 };
 
 enum class EntryResult {
-    Destroyed,     // everything in it was overwritten, its names shredded and it was removed
-    Incomplete,    // work was done, but something in it survives (see the problems)
-    NotShredded,   // nothing was destroyed (name shredding failed and was undone, a refusal, ...)
-    Declined,      // the user answered "No"
-    NotReached,    // the run stopped before this entry (protected folder, busy fill, stop request)
+    Destroyed,    // everything in it was overwritten, its names shredded and it was removed
+    Incomplete,   // work was done, but something in it survives (see the problems)
+    NotShredded,  // nothing was destroyed (name shredding failed and was undone, a refusal, ...)
+    Declined,     // the user answered "No"
+    NotReached,   // the run stopped before this entry (protected folder, busy fill, stop request)
 };
 
 struct EntryReport {
-    std::string entry;        // as it was in the list
-    bool volume = false;      // treated as a volume's free space
+    std::string entry;    // as it was in the list
+    bool volume = false;  // treated as a volume's free space
     EntryResult result = EntryResult::NotReached;
     std::vector<ShredProblem> problems;
 };

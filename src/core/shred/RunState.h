@@ -27,10 +27,10 @@ struct RunState {
     // leaving the process-wide flag, which a manual run beside it reads, as it is; and it
     // treats volumes only.
     bool scheduled = false;
-    std::string savedLabel;                 // label to give back to a free-space run at the end
-    std::string fillNote;                   // what the fill under way could not reach, said at its end
-    std::string endLabel;                   // the label a run leaves when it ends (what a fill missed)
-    RunReport report;                       // what became of each entry, for the front end
+    std::string savedLabel;  // label to give back to a free-space run at the end
+    std::string fillNote;    // what the fill under way could not reach, said at its end
+    std::string endLabel;    // the label a run leaves when it ends (what a fill missed)
+    RunReport report;        // what became of each entry, for the front end
     // Where this run shredded names on a file system with a journal, which holds their old
     // copies: a folder there, the file system (st_dev) and its mount point.
     struct NamesInJournal {

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/UniqueFd.h"
 #include "volumes/MountId.h"
 #include "volumes/MountTable.h"
-#include "platform/UniqueFd.h"
 
 namespace korvane {
 namespace {

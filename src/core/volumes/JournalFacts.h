@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "volumes/SystemRoots.h"
 #include "platform/Result.h"
+#include "volumes/SystemRoots.h"
 
 namespace korvane {
 

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "volumes/FillFolder.h"
-#include "volumes/FreeBytes.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
+#include "volumes/FillFolder.h"
+#include "volumes/FreeBytes.h"
 
 namespace korvane {
 namespace {
@@ -53,7 +53,8 @@ std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& 
         bool any = false;
         for (const std::string& name : names) {
             struct stat file {};
-            if (::fstatat(fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode)) continue;
+            if (::fstatat(fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode))
+                continue;
             if (::unlinkat(fd.get(), name.c_str(), 0) != 0) continue;
             any = true;
             // Space comes back only with the last name of the data.
@@ -66,8 +67,8 @@ std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& 
 }
 
 std::string leftoverFillLine(const LeftoverFill& leftover) {
-    std::string line = "Removed the free-space fill files an interrupted run left on " + leftover.volume + ": " +
-                       byteCountText(leftover.bytes) + " given back";
+    std::string line = "Removed the free-space fill files an interrupted run left on " + leftover.volume +
+                       ": " + byteCountText(leftover.bytes) + " given back";
     if (!leftover.folderRemoved) line += " (" + leftover.folder + " holds other items and was kept)";
     return line;
 }

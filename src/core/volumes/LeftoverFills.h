@@ -13,9 +13,9 @@
 namespace korvane {
 
 struct LeftoverFill {
-    std::string volume;      // the volume's display name
-    std::string folder;      // the fill folder
-    std::int64_t bytes = 0;  // allocated bytes of the fill files removed
+    std::string volume;          // the volume's display name
+    std::string folder;          // the fill folder
+    std::int64_t bytes = 0;      // allocated bytes of the fill files removed
     bool folderRemoved = false;  // false when something else in it was left where it is
 };
 

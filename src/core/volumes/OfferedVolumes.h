@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "volumes/FreespacePath.h"
-#include "volumes/VolumePorts.h"
 #include "volumes/SystemWorkspace.h"
+#include "volumes/VolumePorts.h"
 
 namespace korvane {
 
@@ -45,7 +45,8 @@ public:
 private:
     std::function<void()> rebuild_;
     mutable std::mutex mutex_;
-    std::shared_ptr<const std::vector<OfferedVolume>> lists_ = std::make_shared<const std::vector<OfferedVolume>>();
+    std::shared_ptr<const std::vector<OfferedVolume>> lists_ =
+        std::make_shared<const std::vector<OfferedVolume>>();
 };
 
 }  // namespace korvane

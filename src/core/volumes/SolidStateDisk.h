@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "volumes/BlockDevice.h"
 #include "platform/SystemConsole.h"
+#include "volumes/BlockDevice.h"
 #include "volumes/SystemRoots.h"
 
 namespace korvane {

@@ -13,12 +13,12 @@
 
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/TerminationSignals.h"
-#include "settings-store/SettingsLocation.h"
-#include "volumes/LeftoverFills.h"
-#include "platform/Sandbox.h"
-#include "volumes/SolidStateDisk.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
+#include "platform/Sandbox.h"
+#include "settings-store/SettingsLocation.h"
+#include "volumes/LeftoverFills.h"
+#include "volumes/SolidStateDisk.h"
 
 namespace korvane::desktop {
 
@@ -62,11 +62,11 @@ Application::Application(ApplicationOptions options)
       engine_(EngineDependencies{preferences_, random_, mainThread_, progress_, alerts_, notifications_,
                                  volumes_, workspace_}),
       logWindow_(std::make_unique<LogWindow>()),
-      logger_(ActivityLogDependencies{preferences_, notifications_, mainThread_, *logWindow_, systemLogClock(),
-                                 options_.logFilePath,
-                                 // The previous log is destroyed like a shredded file, with the
-                                 // current passes and no progress.
-                                 [this](const std::string& path) { engine_.shredForksQuietly(path); }}),
+      logger_(ActivityLogDependencies{preferences_, notifications_, mainThread_, *logWindow_,
+                                      systemLogClock(), options_.logFilePath,
+                                      // The previous log is destroyed like a shredded file, with the
+                                      // current passes and no progress.
+                                      [this](const std::string& path) { engine_.shredForksQuietly(path); }}),
       controller_(ControllerDependencies{engine_, preferences_, *defaults_, notifications_, volumes_,
                                          workspace_, progress_, hooksWithSync(options_.hooks)}),
       mountWatcher_(options_.roots.mountInfo) {
@@ -134,7 +134,8 @@ void Application::makeScheduler() {
     scheduler_ = std::make_unique<ScheduleWrapper>(ScheduleDependencies{
         *schedule_, engine_, mainThread_, [this] { return offeredVolumes(workspace_); },
         [](const std::string& path) { return freespacePathFor(path); }, systemWallClock()});
-    connect(&mountWatcher_, &QtMountWatcher::mountsChanged, scheduler_.get(), &ScheduleWrapper::populateDiskMenu);
+    connect(&mountWatcher_, &QtMountWatcher::mountsChanged, scheduler_.get(),
+            &ScheduleWrapper::populateDiskMenu);
 }
 
 void Application::openFiles(const std::vector<std::string>& paths) {
@@ -152,7 +153,8 @@ void Application::finishLaunching() {
     launched_ = true;
     // Fill files that a killed or crashed fill left behind would keep the volume full.
     const ConsoleSink console = options_.hooks.console ? options_.hooks.console : systemConsole();
-    for (const LeftoverFill& leftover : removeLeftoverFills(offeredVolumes(workspace_))) console(leftoverFillLine(leftover));
+    for (const LeftoverFill& leftover : removeLeftoverFills(offeredVolumes(workspace_)))
+        console(leftoverFillLine(leftover));
     controller_.applicationDidFinishLaunching();
     terminationSignals_ = std::make_unique<TerminationSignals>();
     connect(terminationSignals_.get(), &TerminationSignals::terminationRequested, this,

@@ -32,17 +32,17 @@
 #include "desktop/platform/QtMountWatcher.h"
 #include "desktop/schedule/ScheduleWrapper.h"
 #include "desktop/settings/PreferencesPanel.h"
-#include "settings-store/QSettingsDefaultsStore.h"
-#include "run/ShreddingEngine.h"
-#include "volumes/OfferedVolumes.h"
-#include "volumes/SystemRoots.h"
-#include "volumes/SystemWorkspace.h"
 #include "log/ActivityLog.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessRandom.h"
+#include "run/ShreddingEngine.h"
 #include "schedule/ScheduleRecord.h"
+#include "settings-store/QSettingsDefaultsStore.h"
 #include "settings/Preferences.h"
+#include "volumes/OfferedVolumes.h"
+#include "volumes/SystemRoots.h"
+#include "volumes/SystemWorkspace.h"
 
 namespace korvane::desktop {
 

@@ -24,12 +24,12 @@
 
 #include "desktop/app/VolumeSurvey.h"
 #include "desktop/platform/IdleSleepInhibitor.h"
-#include "run/ShreddingEngine.h"
-#include "volumes/OfferedVolumes.h"
-#include "platform/SystemConsole.h"
-#include "volumes/SystemWorkspace.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemConsole.h"
+#include "run/ShreddingEngine.h"
+#include "volumes/OfferedVolumes.h"
+#include "volumes/SystemWorkspace.h"
 
 class QUrl;
 

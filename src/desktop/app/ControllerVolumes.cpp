@@ -10,8 +10,8 @@
 
 #include "desktop/app/Controller.h"
 #include "desktop/app/MainWindow.h"
-#include "volumes/BackupExclusion.h"
 #include "platform/Paths.h"
+#include "volumes/BackupExclusion.h"
 
 namespace korvane::desktop {
 

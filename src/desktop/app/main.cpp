@@ -12,8 +12,8 @@
 #include "desktop/app/LaunchPaths.h"
 #include "desktop/app/SingleInstance.h"
 #include "desktop/app/StartupEnvironment.h"
-#include "settings-store/SettingsLocation.h"
 #include "platform/SystemConsole.h"
+#include "settings-store/SettingsLocation.h"
 
 int main(int argc, char* argv[]) {
     using namespace korvane::desktop;

@@ -82,7 +82,7 @@ class ItemsPanel final : public QFileDialog {
 public:
     ItemsPanel(QWidget* window, const QString& title, const QString& folder)
         : QFileDialog(window, title, folder) {
-        setOption(QFileDialog::DontUseNativeDialog);  // the views below exist from here on
+        setOption(QFileDialog::DontUseNativeDialog);    // the views below exist from here on
         keepAcceptLabel(*this, QStringLiteral("Add"));  // Qt would say "Open" on a folder
     }
 

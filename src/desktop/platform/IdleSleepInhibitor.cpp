@@ -78,9 +78,9 @@ PowerAssertionBuses PowerAssertionBuses::standard() {
 }
 
 std::unique_ptr<IdleSleepInhibitor> IdleSleepInhibitor::initWithType(const std::string& type,
-                                                                 const std::string& name, Error* error,
-                                                                 const PowerAssertionBuses& buses,
-                                                                 const ConsoleSink& console) {
+                                                                     const std::string& name, Error* error,
+                                                                     const PowerAssertionBuses& buses,
+                                                                     const ConsoleSink& console) {
     auto refuse = [&](int code, const std::string& why) -> std::unique_ptr<IdleSleepInhibitor> {
         if (console) console("Preventing idle sleep failed: " + why);
         if (error) *error = Error{code, why};
@@ -103,8 +103,9 @@ std::unique_ptr<IdleSleepInhibitor> IdleSleepInhibitor::initWithType(const std::
     return refuse(static_cast<int>(byScreenSaver.type), byLogind.text + "; " + byScreenSaver.text);
 }
 
-IdleSleepInhibitor::IdleSleepInhibitor(QDBusUnixFileDescriptor logindLock, std::optional<uint> screenSaverCookie,
-                                   QDBusConnection session, ConsoleSink console)
+IdleSleepInhibitor::IdleSleepInhibitor(QDBusUnixFileDescriptor logindLock,
+                                       std::optional<uint> screenSaverCookie, QDBusConnection session,
+                                       ConsoleSink console)
     : logindLock_(std::move(logindLock)),
       screenSaverCookie_(screenSaverCookie),
       session_(std::move(session)),

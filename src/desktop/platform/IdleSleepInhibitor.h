@@ -6,9 +6,9 @@
 //
 // systemd-logind is asked first, on the system bus: Inhibit("idle:sleep", ..., "block") answers
 // with a descriptor, and the lock holds until every copy of it is closed: this object holds the
-// only one, and the lock also ends should the process die. Where logind refuses (no system bus, or a process outside a
-// local session that polkit turns away), the desktop's screen saver service on the session bus
-// is asked instead (org.freedesktop.ScreenSaver, as KDE Plasma, Xfce and others offer it).
+// only one, and the lock also ends should the process die. Where logind refuses (no system bus, or a process
+// outside a local session that polkit turns away), the desktop's screen saver service on the session bus is
+// asked instead (org.freedesktop.ScreenSaver, as KDE Plasma, Xfce and others offer it).
 //
 // Made and destroyed on a shredding worker thread: only blocking D-Bus calls are used, which
 // Qt runs through its own bus thread and which need no event loop on the calling thread.
@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/SystemConsole.h"
 #include "platform/Result.h"
+#include "platform/SystemConsole.h"
 
 namespace korvane::desktop {
 
@@ -48,7 +48,7 @@ public:
 
 private:
     IdleSleepInhibitor(QDBusUnixFileDescriptor logindLock, std::optional<uint> screenSaverCookie,
-                     QDBusConnection session, ConsoleSink console);
+                       QDBusConnection session, ConsoleSink console);
 
     QDBusUnixFileDescriptor logindLock_;
     std::optional<uint> screenSaverCookie_;

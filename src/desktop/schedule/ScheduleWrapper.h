@@ -18,13 +18,13 @@
 
 #include "desktop/schedule/SchedulePanel.h"
 #include "desktop/schedule/ScheduleTimer.h"
-#include "run/ShreddingEngine.h"
-#include "volumes/OfferedVolumes.h"
 #include "platform/MainThread.h"
+#include "run/ShreddingEngine.h"
 #include "schedule/NextRunTime.h"
 #include "schedule/RunVolumes.h"
 #include "schedule/ScheduleRecord.h"
 #include "schedule/ScheduleRunner.h"
+#include "volumes/OfferedVolumes.h"
 
 namespace korvane::desktop {
 

@@ -34,7 +34,7 @@ struct Flow {
     FakeRecorder recorder;
     RecordingView view;
     DiscShredFlow flow{recorder,        view,   main,
-                   setting.prefs(), random, AccessRetry{std::chrono::milliseconds{0}, 40}};
+                       setting.prefs(), random, AccessRetry{std::chrono::milliseconds{0}, 40}};
 
     Flow() {
         recorder.drives = {DriveEntry{kDrive, "HL-DT-ST", "GH24NSD1", true, cdrw(10 * 2048)}};

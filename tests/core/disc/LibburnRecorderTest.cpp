@@ -82,17 +82,18 @@ TEST(LibburnRecorder, PseudoDriveOverALoopDeviceIsOverwrittenWholeAndNeverOverru
 
     test::PatternSetting setting(5);
     ProcessRandom random;
-    auto tooLong = PatternTrack::make(std::make_unique<PatternTrackProducer>(
-                                       kDevice / 2048 + 1, VerificationType::None, setting.prefs(), random),
-                                   facts.kind());
+    auto tooLong =
+        PatternTrack::make(std::make_unique<PatternTrackProducer>(kDevice / 2048 + 1, VerificationType::None,
+                                                                  setting.prefs(), random),
+                           facts.kind());
     const Status refused = recorder.burn(*tooLong, {});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ENOSPC);
     EXPECT_EQ(loop.contents(), std::vector<unsigned char>(kDevice, 0x11));  // not a byte written
 
-    auto track = PatternTrack::make(
-        std::make_unique<PatternTrackProducer>(kDevice / 2048, VerificationType::None, setting.prefs(), random),
-        facts.kind());
+    auto track = PatternTrack::make(std::make_unique<PatternTrackProducer>(
+                                        kDevice / 2048, VerificationType::None, setting.prefs(), random),
+                                    facts.kind());
     double last = 0;
     const Status burnt = recorder.burn(*track, [&](double fraction) { last = fraction; });
     ASSERT_TRUE(burnt.ok()) << burnt.error().message;

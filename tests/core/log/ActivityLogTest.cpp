@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "LogTestSupport.h"
-#include "run/ShreddingEngine.h"
 #include "log/ActivityLog.h"
 #include "platform/DefaultsStore.h"
+#include "run/ShreddingEngine.h"
 #include "support/TempDir.h"
 
 namespace korvane {
@@ -424,8 +424,8 @@ TEST_F(ActivityLogTest, ConcurrentLinesAndClosesLoseOrTearNothing) {
 TEST_F(ActivityLogTest, AViewThatTakesAppendsIsHandedEachLineOnce) {
     test::AppendingLogView appending;
     test::ManualMainThread main;
-    const auto logger2 = std::make_unique<ActivityLog>(
-        ActivityLogDependencies{prefs, center, main, appending, [] { return kNow; }, "", shredder.shredder()});
+    const auto logger2 = std::make_unique<ActivityLog>(ActivityLogDependencies{
+        prefs, center, main, appending, [] { return kNow; }, "", shredder.shredder()});
     logger.reset();  // only the logger under test hears the notifications
     setLogging(true);
     open();

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "support/ParamNames.h"
 #include "log/LogLine.h"
 #include "log/Utf8Text.h"
+#include "support/ParamNames.h"
 
 namespace korvane {
 namespace {

@@ -9,12 +9,12 @@
 
 #include <cerrno>
 
+#include "FileOperationsTestSupport.h"
 #include "platform/FileOperations.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
-#include "FileOperationsTestSupport.h"
 
 namespace korvane {
 namespace {
@@ -77,16 +77,15 @@ TEST_P(MoveOntoExisting, NeverReplacesAndLeavesBothAsTheyWere) {
     EXPECT_EQ(test::snapshot(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, MoveOntoExisting,
-    ::testing::Values(Pair{"FileOntoFile", Kind::File, Kind::File},
-                      Pair{"FileOntoEmptyFolder", Kind::File, Kind::EmptyFolder},
-                      Pair{"FileOntoDanglingLink", Kind::File, Kind::DanglingLink},
-                      Pair{"FolderOntoEmptyFolder", Kind::Folder, Kind::EmptyFolder},
-                      Pair{"FolderOntoFolder", Kind::Folder, Kind::Folder},
-                      Pair{"FolderOntoFile", Kind::Folder, Kind::File},
-                      Pair{"LinkOntoLink", Kind::LinkToFolder, Kind::DanglingLink}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, MoveOntoExisting,
+                         ::testing::Values(Pair{"FileOntoFile", Kind::File, Kind::File},
+                                           Pair{"FileOntoEmptyFolder", Kind::File, Kind::EmptyFolder},
+                                           Pair{"FileOntoDanglingLink", Kind::File, Kind::DanglingLink},
+                                           Pair{"FolderOntoEmptyFolder", Kind::Folder, Kind::EmptyFolder},
+                                           Pair{"FolderOntoFolder", Kind::Folder, Kind::Folder},
+                                           Pair{"FolderOntoFile", Kind::Folder, Kind::File},
+                                           Pair{"LinkOntoLink", Kind::LinkToFolder, Kind::DanglingLink}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MovePath, HookHearsOfTheSourceBeforeTheMoveAndLinksMoveAsLinks) {
     TempDir dir;
@@ -212,12 +211,14 @@ TEST_P(RenameFallback, MovesToAFreeNameAndNeverReplaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RenameFallback,
-                         ::testing::Values(Kind::File, Kind::Folder, Kind::DanglingLink),
-                         [](const auto& p) {
+                         ::testing::Values(Kind::File, Kind::Folder, Kind::DanglingLink), [](const auto& p) {
                              switch (p.param) {
-                                 case Kind::File: return "File";
-                                 case Kind::Folder: return "Folder";
-                                 default: return "Link";
+                                 case Kind::File:
+                                     return "File";
+                                 case Kind::Folder:
+                                     return "Folder";
+                                 default:
+                                     return "Link";
                              }
                          });
 

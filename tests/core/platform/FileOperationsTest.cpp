@@ -2,8 +2,6 @@
 // Removal and listing over real trees: hook order, hostile entries, mounts inside, failures made
 // on purpose, names that are not text, and trees deeper than a path can name.
 
-#include "platform/FileOperations.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -16,10 +14,11 @@
 #include <cstring>
 #include <set>
 
+#include "FileOperationsTestSupport.h"
+#include "platform/FileOperations.h"
 #include "platform/TreeWalk.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
-#include "FileOperationsTestSupport.h"
 
 namespace korvane {
 namespace {
@@ -36,7 +35,8 @@ void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0
 void expectFoldersBeforeContents(const std::vector<std::string>& seen) {
     ASSERT_FALSE(seen.empty());
     for (std::size_t i = 1; i < seen.size(); ++i) {
-        const auto parent = std::find(seen.begin(), seen.begin() + static_cast<long>(i), test::parentOf(seen[i]));
+        const auto parent =
+            std::find(seen.begin(), seen.begin() + static_cast<long>(i), test::parentOf(seen[i]));
         EXPECT_NE(parent, seen.begin() + static_cast<long>(i)) << seen[i] << " came before its folder";
     }
 }
@@ -290,8 +290,7 @@ TEST(FileOperations, NamesThatAreNotTextSurviveEveryOperation) {
     makeDir(top + "/" + sub);
     writeFile(top + "/" + sub + "/-dash", "3");
 
-    EXPECT_EQ(subpathsAtPath(top),
-              (std::vector<std::string>{newline, sub, sub + "/-dash", bad}));
+    EXPECT_EQ(subpathsAtPath(top), (std::vector<std::string>{newline, sub, sub + "/-dash", bad}));
 
     RecordingHandler h;
     EXPECT_TRUE(movePath(top + "/" + newline, top + "/\x80moved\n", &h));
@@ -336,7 +335,8 @@ TEST(FileOperations, TreeDeeperThanPathMaxIsListedMovedAndRemoved) {
 
     const auto subpaths = subpathsAtPath(top);
     ASSERT_EQ(subpaths.size(), 41u);
-    for (std::size_t i = 1; i < subpaths.size(); ++i) EXPECT_EQ(subpaths[i].rfind(subpaths[i - 1] + "/", 0), 0u);
+    for (std::size_t i = 1; i < subpaths.size(); ++i)
+        EXPECT_EQ(subpaths[i].rfind(subpaths[i - 1] + "/", 0), 0u);
     EXPECT_EQ(top + "/" + subpaths.back(), bottom);
 
     // Both ends of a move can be longer than PATH_MAX; the parent is opened a name at a time.

@@ -68,8 +68,8 @@ inline std::map<std::string, ItemState> snapshot(const std::string& root) {
         std::string content;
         if (S_ISREG(st.st_mode)) content = readFile(path);
         if (S_ISLNK(st.st_mode)) content = fs::read_symlink(path).string();
-        out[key] = ItemState{st.st_mode, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
-                             content};
+        out[key] =
+            ItemState{st.st_mode, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, content};
     };
     add(root, ".");
     for (const auto& e : fs::recursive_directory_iterator(root)) {

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ProcessRandom.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/ProcessRandom.h"
 
 namespace korvane {
 namespace {
@@ -61,7 +61,8 @@ TEST_P(GlibcRandomSeeds, ReseedAndProcessSeedRestartTheSequence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GlibcRandomSeeds,
-                         ::testing::Values(1u, 0u, 42u, 0x80000000u, 0xFFFFFFFFu, 123456789u, 2u, 0x7FFFFFFFu),
+                         ::testing::Values(1u, 0u, 42u, 0x80000000u, 0xFFFFFFFFu, 123456789u, 2u,
+                                           0x7FFFFFFFu),
                          [](const auto& row) { return "seed" + std::to_string(row.param); });
 
 TEST(GlibcRandom, DefaultStartIsSeedOne) {
@@ -118,7 +119,8 @@ TEST(GlibcRandom, UnseededLibcStartMatchesInAFreshProcess) {
     ::close(out[1]);
     std::string report;
     char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <sstream>
 
-#include "run/ShreddingEngine.h"
 #include "log/ActivityLog.h"
 #include "platform/FileOperations.h"
+#include "run/ShreddingEngine.h"
 #include "support/EngineFakes.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -50,9 +50,9 @@ protected:
     TempDir state;
     NullLogView view;
     const std::string logFile = state / "Korvane X Log.txt";
-    ActivityLog logger{ActivityLogDependencies{*h.prefs, h.notifications, h.mainThread, view,
-                                           [] { return std::time(nullptr); }, logFile,
-                                           [this](const std::string& p) { h.engine.shredForksQuietly(p); }}};
+    ActivityLog logger{ActivityLogDependencies{
+        *h.prefs, h.notifications, h.mainThread, view, [] { return std::time(nullptr); }, logFile,
+        [this](const std::string& p) { h.engine.shredForksQuietly(p); }}};
 };
 
 TEST_F(EngineRunTest, MixedListIsWorkedThroughInOrderAndLogged) {
@@ -76,17 +76,21 @@ TEST_F(EngineRunTest, MixedListIsWorkedThroughInOrderAndLogged) {
     ASSERT_GE(lines.size(), 12u);
     EXPECT_EQ(lines.front(), "Log opened");
     EXPECT_EQ(lines[1], "Settings: Number of writes: 1, Write Pattern: Zeros (0x0000) ");
-    EXPECT_EQ(lines[2], "Government Standards: No Standards , Number of writes: 0, Standards Write Pattern: N/A");
+    EXPECT_EQ(lines[2],
+              "Government Standards: No Standards , Number of writes: 0, Standards Write Pattern: N/A");
     EXPECT_EQ(lines.back(), "Log closed");
     // The items in list order: the file, then the volume, then the folder.
     auto at = [&](const std::string& prefix) {
-        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
                lines.begin();
     };
     EXPECT_LT(at("Shredding Item: "), at("Freespace shredding begin for: Scratch"));
-    const auto lastItem = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
-                              return l.rfind("Shredding Item: ", 0) == 0;
-                          }).base() - lines.begin() - 1;
+    const auto lastItem =
+        std::find_if(lines.rbegin(), lines.rend(),
+                     [](const std::string& l) { return l.rfind("Shredding Item: ", 0) == 0; })
+            .base() -
+        lines.begin() - 1;
     EXPECT_GT(lastItem, at("Freespace shredding end for: Scratch"));
     EXPECT_EQ(test::readFile(logFile).find("previous run"), std::string::npos);
     struct stat st {};
@@ -107,7 +111,8 @@ TEST_F(EngineRunTest, OverlappingRunsKeepTheirWorkApart) {
 
     h.engine.HandleThread({vol.path()});
     h.engine.HandleThread({dir / "f0", dir / "f1", dir / "f2", dir / "f3", dir / "f4", dir / "f5"});
-    h.engine.HandleThread({dir / "G", dir / "f6", dir / "f7", dir / "f8", dir / "f9", dir / "f10", dir / "f11"});
+    h.engine.HandleThread(
+        {dir / "G", dir / "f6", dir / "f7", dir / "f8", dir / "f9", dir / "f10", dir / "f11"});
     h.engine.waitForWorkers();
 
     EXPECT_TRUE(subpathsAtPath(dir.path()).size() <= 1u) << "only the volume's mount point is left";

@@ -36,10 +36,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgressFields,
                                            FieldsRow{37.25, 37.25, "37.25%"}, FieldsRow{100, 100, "100.00%"},
                                            FieldsRow{0.004, 0.004, "0.00%"}, FieldsRow{-12.5, 0, "0.00%"},
                                            FieldsRow{-0.0, 0, "0.00%"}),
-                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.percent); });
+                         [](const auto& row) {
+                             return korvane::test::rowName(row.index, row.param.percent);
+                         });
 
 TEST(ProgressFields, CountersInDecimal) {
-    const DisplayFields f = progressFields(ProgressRecord{50, 1572864, std::numeric_limits<std::int64_t>::max()});
+    const DisplayFields f =
+        progressFields(ProgressRecord{50, 1572864, std::numeric_limits<std::int64_t>::max()});
     EXPECT_EQ(f.done, "1572864");
     EXPECT_EQ(f.total, "9223372036854775807");
     EXPECT_EQ(progressFields(ProgressRecord{0, -131071, 0}).done, "-131071");
@@ -51,8 +54,8 @@ TEST(ProgressHandOff, RecordWaitsLabelDoesNot) {
     test::EngineHarness h;
     test::HookedDisplay display;
     test::QueuedMainThread mainThread;
-    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts, h.notifications,
-                                         h.volumes, h.workspace}};
+    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
+                                              h.notifications, h.volumes, h.workspace}};
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

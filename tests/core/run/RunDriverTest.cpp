@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ParamNames.h"
-#include "run/RunDriver.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "run/ShreddingEngine.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "run/RunDriver.h"
+#include "run/ShreddingEngine.h"
 #include "support/EngineFakes.h"
+#include "support/ParamNames.h"
 #include "support/TempDir.h"
 
 namespace korvane {
@@ -128,7 +127,8 @@ TEST_F(RunDriverTest, SolidStateItemsAreConfirmedWithTheWarning) {
     h.engine.shredDroppedFile(list);
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     const std::string& m = h.alerts.shown[0].message;
-    EXPECT_NE(m.find(std::string("Shred File button.\n\n") + kSolidStateParagraph + "Are you sure"), std::string::npos);
+    EXPECT_NE(m.find(std::string("Shred File button.\n\n") + kSolidStateParagraph + "Are you sure"),
+              std::string::npos);
 }
 
 // A copy-on-write file system keeps the old blocks as a solid-state disk does; where both hold,
@@ -141,8 +141,9 @@ TEST_F(RunDriverTest, CopyOnWriteItemsAreConfirmedWithTheirOwnWarning) {
         h.alerts.answers = {kAlertCancel};
         h.engine.shredDroppedFile(list);
         ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_NE(h.alerts.shown[0].message.find("Shred File button.\n\nThis item is on a copy-on-write file system "
-                                                 "(btrfs).  "),
+        EXPECT_NE(h.alerts.shown[0].message.find(
+                      "Shred File button.\n\nThis item is on a copy-on-write file system "
+                      "(btrfs).  "),
                   std::string::npos)
             << h.alerts.shown[0].message;
     }
@@ -153,7 +154,8 @@ TEST_F(RunDriverTest, CopyOnWriteItemsAreConfirmedWithTheirOwnWarning) {
         h.alerts.answers = {kAlertCancel};
         h.engine.shredDroppedFile(list);
         ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_NE(h.alerts.shown[0].message.find(std::string(kSolidStateParagraph) + "This item is on a copy-on-write"),
+        EXPECT_NE(h.alerts.shown[0].message.find(std::string(kSolidStateParagraph) +
+                                                 "This item is on a copy-on-write"),
                   std::string::npos);
     }
     h.alerts.shown.clear();
@@ -204,9 +206,10 @@ TEST_F(RunDriverTest, ProtectedFolderStopsTheRunWithTheRestOfTheListUntouched) {
     for (const auto& p : list) EXPECT_TRUE(test::exists(p)) << p;
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].title, "Kestraven(TM)");
-    EXPECT_EQ(h.alerts.shown[0].message, "The item, " + three +
-                                             ", cannot be shredded because it is in a Kestraven folder.  To shred "
-                                             "this item, move it out of the Kestraven folder.");
+    EXPECT_EQ(h.alerts.shown[0].message,
+              "The item, " + three +
+                  ", cannot be shredded because it is in a Kestraven folder.  To shred "
+                  "this item, move it out of the Kestraven folder.");
     EXPECT_EQ(h.logLines.lines().back(), "In Kestraven interrupted shredding");
     EXPECT_EQ(notes.seen().back(), kLoggerCloseNotification);
 }
@@ -217,7 +220,8 @@ struct ProtectedFolderCase {
     const char* sub;
     const char* line;
 };
-class ProtectedFolderRefusals : public RunDriverTest, public ::testing::WithParamInterface<ProtectedFolderCase> {};
+class ProtectedFolderRefusals : public RunDriverTest,
+                                public ::testing::WithParamInterface<ProtectedFolderCase> {};
 
 TEST_P(ProtectedFolderRefusals, RefusedWithItsOwnMessage) {
     const auto& c = GetParam();
@@ -236,9 +240,10 @@ TEST_P(ProtectedFolderRefusals, RefusedWithItsOwnMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProtectedFolderRefusals,
-                         ::testing::Values(ProtectedFolderCase{"KESTRAVEN", false, "", "Is Kestraven interrupted shredding"},
+                         ::testing::Values(ProtectedFolderCase{"KESTRAVEN", false, "",
+                                                               "Is Kestraven interrupted shredding"},
                                            ProtectedFolderCase{"holder", true, "kestraven",
-                                                         "Contains Kestraven interrupted shredding"}),
+                                                               "Contains Kestraven interrupted shredding"}),
                          [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
 
 TEST_F(RunDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
@@ -253,9 +258,10 @@ TEST_F(RunDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(h.alerts.shown.size(), 2u);
     EXPECT_EQ(h.alerts.shown[0].title, "No Access");
-    EXPECT_EQ(h.alerts.shown[1].message,
-              "You do not have permission (perhaps this is a read only volume) to shred free space on this item: "
-              "/Network");
+    EXPECT_EQ(
+        h.alerts.shown[1].message,
+        "You do not have permission (perhaps this is a read only volume) to shred free space on this item: "
+        "/Network");
     EXPECT_EQ(linesStartingWith("No permission.  Freespace shredding skipped: ").size(), 2u);
     EXPECT_FALSE(test::exists(vol));
     EXPECT_FALSE(test::exists("/Network/Korvane X FreeSpace"));

@@ -12,11 +12,11 @@
 
 #include <cstring>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
-#include "run/ShreddingEngine.h"
 #include "platform/UniqueFd.h"
+#include "run/ShreddingEngine.h"
 #include "support/EngineFakes.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -27,13 +27,15 @@ namespace {
 using test::TempDir;
 
 const char* const kNameShreddingFailed =
-    "Filename Shredding Failed, please check to see if you have permission to write to the selected item and that "
+    "Filename Shredding Failed, please check to see if you have permission to write to the selected item and "
+    "that "
     "it is not in use.";
 
 // Sets an inode flag (immutable) for the life of the object; false when the file system has none.
 class ScopedInodeFlag {
 public:
-    ScopedInodeFlag(const std::string& path, int flag) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), flag_(flag) {
+    ScopedInodeFlag(const std::string& path, int flag)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), flag_(flag) {
         int flags = 0;
         set_ = fd_ && ::ioctl(fd_.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
                (flags |= flag_, ::ioctl(fd_.get(), FS_IOC_SETFLAGS, &flags)) == 0;
@@ -169,7 +171,8 @@ const ReportCase kReportCases[] = {
          ::link((d + "/outside").c_str(), (item + "/._x").c_str());
          return std::make_shared<int>(0);
      },
-     EntryResult::Incomplete, "item/._x", "not overwritten", 0, "its data has 1 more name(s) outside what you chose"},
+     EntryResult::Incomplete, "item/._x", "not overwritten", 0,
+     "its data has 1 more name(s) outside what you chose"},
     {"ImmutableFileInside", true,
      [](const std::string&, const std::string& item) -> std::shared_ptr<void> {
          ::mkdir((item + "/sub").c_str(), 0700);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ParamNames.h"
-#include "settings/Preferences.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/DefaultsStore.h"
+#include "settings/Preferences.h"
+#include "support/ParamNames.h"
 
 namespace korvane {
 namespace {
@@ -16,9 +15,18 @@ TEST(Preferences, FreshUserReadsFactoryDefaults) {
     InMemoryDefaultsStore store;
     Preferences prefs(store);
     const std::pair<const char*, std::int64_t> expected[] = {
-        {"ActivityLog", 0}, {"ConfirmFreespace", 0}, {"ConfirmFolders", 1}, {"ConfirmFiles", 1},
-        {"ConfirmSSD", 1},  {"DoDSanitize", 0},      {"NSA", 0},            {"DoE", 0},
-        {"LogFilenames", 0}, {"DoEPattern", 0},      {"NumberOfWrites", 0}, {"OverwritePattern", 0},
+        {"ActivityLog", 0},
+        {"ConfirmFreespace", 0},
+        {"ConfirmFolders", 1},
+        {"ConfirmFiles", 1},
+        {"ConfirmSSD", 1},
+        {"DoDSanitize", 0},
+        {"NSA", 0},
+        {"DoE", 0},
+        {"LogFilenames", 0},
+        {"DoEPattern", 0},
+        {"NumberOfWrites", 0},
+        {"OverwritePattern", 0},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(prefs.objectForKey(key), value) << key;
     EXPECT_EQ(prefs.objectForKey("NoSuchKey"), std::nullopt);
@@ -96,16 +104,21 @@ TEST_P(ForeignEntries, ReadAsTypedGetterWouldWithoutCrashing) {
     EXPECT_EQ(prefs.objectForKey(GetParam().key), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ForeignEntries,
-    ::testing::Values(ForeignCase{"ActivityLog", std::string("YES"), 1}, ForeignCase{"ActivityLog", std::string("true"), 1},
-                      ForeignCase{"ActivityLog", std::string("NO"), 0}, ForeignCase{"ActivityLog", std::string("maybe"), 0},
-                      ForeignCase{"ConfirmFiles", std::string(""), 0}, ForeignCase{"DoE", std::int64_t{7}, 1},
-                      ForeignCase{"DoE", 0.0, 0}, ForeignCase{"NumberOfWrites", std::string("12"), 12},
-                      ForeignCase{"NumberOfWrites", std::string(" 3.9 "), 3}, ForeignCase{"NumberOfWrites", std::string("x"), 0},
-                      ForeignCase{"NumberOfWrites", true, 1}, ForeignCase{"OverwritePattern", 4.7, 4},
-                      ForeignCase{"OverwritePattern", 1e300, INT64_MAX}, ForeignCase{"DoEPattern", std::int64_t{-2}, -2}),
-    [](const auto& row) { return korvane::test::rowName(row.index, row.param.key); });
+INSTANTIATE_TEST_SUITE_P(Table, ForeignEntries,
+                         ::testing::Values(ForeignCase{"ActivityLog", std::string("YES"), 1},
+                                           ForeignCase{"ActivityLog", std::string("true"), 1},
+                                           ForeignCase{"ActivityLog", std::string("NO"), 0},
+                                           ForeignCase{"ActivityLog", std::string("maybe"), 0},
+                                           ForeignCase{"ConfirmFiles", std::string(""), 0},
+                                           ForeignCase{"DoE", std::int64_t{7}, 1}, ForeignCase{"DoE", 0.0, 0},
+                                           ForeignCase{"NumberOfWrites", std::string("12"), 12},
+                                           ForeignCase{"NumberOfWrites", std::string(" 3.9 "), 3},
+                                           ForeignCase{"NumberOfWrites", std::string("x"), 0},
+                                           ForeignCase{"NumberOfWrites", true, 1},
+                                           ForeignCase{"OverwritePattern", 4.7, 4},
+                                           ForeignCase{"OverwritePattern", 1e300, INT64_MAX},
+                                           ForeignCase{"DoEPattern", std::int64_t{-2}, -2}),
+                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.key); });
 
 TEST(Preferences, ReadersSeeWholeSnapshotsWhileTheMainThreadCommits) {
     InMemoryDefaultsStore store;

@@ -65,7 +65,8 @@ TEST_F(ExtendedAttributesTest, UserValuesAreCountedOverwrittenAndRemovedOthersKe
     run.mDeepPathSize = ForkWriter::forksSize(path);
     ForkWriter(h.engine, run).shredForks(path, true);
 
-    EXPECT_EQ(attributeNames(path), trusted ? "trusted.keep;" : "") << "only user values are the file's to destroy";
+    EXPECT_EQ(attributeNames(path), trusted ? "trusted.keep;" : "")
+        << "only user values are the file's to destroy";
     EXPECT_EQ(test::readFile(path).substr(0, 1000), std::string(1000, '\x55'));
     EXPECT_EQ(run.mDeepShreddedSize, dataSize + 3000 + 7) << "both forks count in the progress";
 }
@@ -73,7 +74,8 @@ TEST_F(ExtendedAttributesTest, UserValuesAreCountedOverwrittenAndRemovedOthersKe
 TEST_F(ExtendedAttributesTest, FileWithoutDataStillLosesItsValues) {
     const std::string path = dir / "empty";
     test::writeFile(path, "");
-    if (!setAttribute(path, "user.stream", "alternate stream data")) GTEST_SKIP() << "no user attributes here";
+    if (!setAttribute(path, "user.stream", "alternate stream data"))
+        GTEST_SKIP() << "no user attributes here";
     ForkWriter(h.engine, run).shredForks(path, false);
     EXPECT_EQ(attributeNames(path), "");
     EXPECT_EQ(test::readFile(path), "") << "no data fork is made up";
@@ -92,7 +94,7 @@ TEST_F(ExtendedAttributesTest, NoValueSurvivesOnTheDisk) {
     ASSERT_TRUE(sh("mkfs.ext4 -q -F -O ^has_journal -I 256 '" + image + "'"));
     if (!sh("mount -o loop '" + image + "' '" + mountPoint + "'")) GTEST_SKIP() << "no loop mounts here";
 
-    const std::string small = "INODE-VALUE-MARKER-1234";  // fits in the inode
+    const std::string small = "INODE-VALUE-MARKER-1234";                      // fits in the inode
     const std::string large = "BLOCK-VALUE-MARKER-" + std::string(600, 'b');  // needs a block
     const std::string item = mountPoint + "/item";
     ::mkdir(item.c_str(), 0700);

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shred/ForkWriter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "ForkWriterTestSupport.h"
+#include "shred/ForkWriter.h"
 #include "support/EngineFakes.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -38,9 +37,11 @@ constexpr std::int64_t kRandomFill = 65536;  // generator values per random fill
 
 std::int64_t chunksFor(std::int64_t size) { return (size + kChunk - 1) / kChunk + 1; }
 
-bool allBytes(const std::string& s, unsigned char b, std::size_t from = 0, std::size_t to = std::string::npos) {
+bool allBytes(const std::string& s, unsigned char b, std::size_t from = 0,
+              std::size_t to = std::string::npos) {
     to = std::min(to, s.size());
-    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to),
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
+                       s.begin() + static_cast<std::ptrdiff_t>(to),
                        [b](char c) { return static_cast<unsigned char>(c) == b; });
 }
 
@@ -73,8 +74,8 @@ protected:
     test::EngineHarness h;
     test::HookedDisplay display;
     test::CountingMainThread mainThread;
-    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts, h.notifications,
-                                         h.volumes, h.workspace}};
+    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
+                                              h.notifications, h.volumes, h.workspace}};
     RunState run{h.random};
     ForkWriter writer{engine, run};
 };
@@ -209,7 +210,8 @@ TEST_F(ForkWriterTest, WithoutProgressNothingIsShownOrCounted) {
 // size, like any other.
 TEST_F(ForkWriterTest, FilesNamedLikeTheFillObjectAreOverwrittenByTheirOwnSize) {
     ASSERT_EQ(::mkdir((dir / "vol").c_str(), 0700), 0);
-    for (const char* name : {"vol/Korvane X FreeSpace", "vol/._Korvane X FreeSpace", "vol/my Korvane X FreeSpace"}) {
+    for (const char* name :
+         {"vol/Korvane X FreeSpace", "vol/._Korvane X FreeSpace", "vol/my Korvane X FreeSpace"}) {
         const std::string path = dir / name;
         test::writeFile(path, "0123456789");
         usePattern(2, 5);
@@ -259,7 +261,7 @@ TEST_F(ForkWriterTest, FileDeeperThanPathMaxIsOverwritten) {
 struct CancelCase {
     const char* name;
     FillFile fill;
-    int requestAtRecord;          // 0: requested before the writing starts
+    int requestAtRecord;             // 0: requested before the writing starts
     std::int64_t chunksOverwritten;  // of the 5 chunks the file holds
 };
 
@@ -290,7 +292,8 @@ TEST_P(CancelDuringAFill, StopsOnlyTheFillsOwnFiles) {
     const std::string content = readFile(path);
     const auto done = static_cast<std::size_t>(c.chunksOverwritten * kChunk);
     EXPECT_TRUE(allBytes(content, 0x55, 0, done)) << "the chunk under way is finished";
-    EXPECT_TRUE(allBytes(content, 0x11, done, static_cast<std::size_t>(5 * kChunk))) << "nothing after it is written";
+    EXPECT_TRUE(allBytes(content, 0x11, done, static_cast<std::size_t>(5 * kChunk)))
+        << "nothing after it is written";
     EXPECT_FALSE(engine.freeSpace().cancelRequested()) << "the request ends with the fill";
 }
 
@@ -299,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelDuringAFill,
                                            CancelCase{"FillFileBeforehand", FillFile::Yes, 0, 1},
                                            CancelCase{"OtherFileMidway", FillFile::No, 2, 5},
                                            CancelCase{"OtherFileBeforehand", FillFile::No, 0, 5}),
-                         [](const ::testing::TestParamInfo<CancelCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<CancelCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(ForkWriterTest, CancelRequestWithoutARunningFillIsRefused) {
     EXPECT_FALSE(engine.requestFreeSpaceCancel()) << "no fill at all";
@@ -378,8 +383,9 @@ TEST_P(RefusedWrite, EndsTheForkAfterTheFailingChunkAndIsReported) {
     for (auto w = firstRefused; w != disk.writes.end(); ++w)
         EXPECT_LE(w->chunk, c.failingChunk) << "a chunk after the failing one was written";
     // The first pass got through; the three others were each tried and retried in small pieces.
-    const auto atFailing = std::count_if(disk.writes.begin(), disk.writes.end(),
-                                         [&](const RefusingWrites::Write& w) { return w.chunk == c.failingChunk; });
+    const auto atFailing =
+        std::count_if(disk.writes.begin(), disk.writes.end(),
+                      [&](const RefusingWrites::Write& w) { return w.chunk == c.failingChunk; });
     EXPECT_EQ(atFailing, 1 + 3 * 2);
     for (std::int64_t before = 0; before < c.failingChunk; ++before) {
         EXPECT_EQ(std::count_if(disk.writes.begin(), disk.writes.end(),
@@ -411,8 +417,8 @@ TEST_F(ForkWriterTest, StandardCommittedMeanwhileCountsFromTheNextChunk) {
     usePattern(2, 2);  // one random pass, refilled after every pass
 
     test::QueuedMainThread mainLoop;
-    ShreddingEngine threaded{EngineDependencies{*h.prefs, h.random, mainLoop, display, h.alerts, h.notifications,
-                                           h.volumes, h.workspace}};
+    ShreddingEngine threaded{EngineDependencies{*h.prefs, h.random, mainLoop, display, h.alerts,
+                                                h.notifications, h.volumes, h.workspace}};
     display.onFields = [this](std::size_t n) {
         if (n == 1) h.set(SettingKey::DoDSanitize, 1);
     };
@@ -422,7 +428,8 @@ TEST_F(ForkWriterTest, StandardCommittedMeanwhileCountsFromTheNextChunk) {
     // Fork's fill; chunk 1: count (1 pass), the DoD rule's random fill for its last pass, the
     // refill after it; chunk 2: count (3 passes: 0x55, 0xAA, random), a refill after each pass
     // and the rule's random fill for the last.
-    EXPECT_EQ(drawsTaken(h.random, kRandomFill * 12), kRandomFill + 1 + 2 * kRandomFill + 1 + 4 * kRandomFill);
+    EXPECT_EQ(drawsTaken(h.random, kRandomFill * 12),
+              kRandomFill + 1 + 2 * kRandomFill + 1 + 4 * kRandomFill);
     const std::string content = readFile(path);
     ASSERT_EQ(content.size(), 262144u);
     EXPECT_FALSE(allBytes(content.substr(131072), 0x55) || allBytes(content.substr(131072), 0xAA));
@@ -486,57 +493,64 @@ std::string readTargetOfLink(const std::string& path) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, HostileInput,
-    ::testing::Values(
-        HostileItem{"missing", false, [](const TempDir&, std::vector<UniqueFd>&) {}},
-        HostileItem{"folder", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) { ::mkdir((d / "item").c_str(), 0700); }},
-        HostileItem{"fifo_without_reader", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) { ::mkfifo((d / "item").c_str(), 0600); }},
-        HostileItem{"fifo_with_reader", false,
-                    [](const TempDir& d, std::vector<UniqueFd>& keep) {
-                        ::mkfifo((d / "item").c_str(), 0600);
-                        keep.emplace_back(::open((d / "item").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-                    }},
-        HostileItem{"socket", false,
-                    [](const TempDir& d, std::vector<UniqueFd>& keep) {
-                        UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-                        sockaddr_un addr{};
-                        addr.sun_family = AF_UNIX;
-                        const std::string p = d / "item";
-                        std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-                        ::bind(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-                        ::listen(s.get(), 1);
-                        keep.push_back(std::move(s));
-                    }},
-        // The null device's numbers: harmless if it were written, but it must not even be opened.
-        HostileItem{"character_device", true,
-                    [](const TempDir& d, std::vector<UniqueFd>&) {
-                        ::mknod((d / "item").c_str(), S_IFCHR | 0600, makedev(1, 3));
-                    }},
-        HostileItem{"link_to_file", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) {
-                        makeFileOfSize(d / "target", 5000, 0x11);
-                        ::symlink((d / "target").c_str(), (d / "item").c_str());
-                    }},
-        HostileItem{"relative_link_to_file", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) {
-                        makeFileOfSize(d / "target", 5000, 0x11);
-                        ::symlink("target", (d / "item").c_str());
-                    }},
-        HostileItem{"link_to_folder", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) {
-                        ::mkdir((d / "folder").c_str(), 0700);
-                        ::symlink((d / "folder").c_str(), (d / "item").c_str());
-                    }},
-        HostileItem{"dangling_link", false,
-                    [](const TempDir& d, std::vector<UniqueFd>&) {
-                        ::symlink((d / "nowhere").c_str(), (d / "item").c_str());
-                    }},
-        // Its data is still named elsewhere: overwriting it would destroy a file the user kept.
-        HostileItem{"second_name_of_a_file", false, [](const TempDir& d, std::vector<UniqueFd>&) {
-                        makeFileOfSize(d / "target", 5000, 0x11);
-                        ::link((d / "target").c_str(), (d / "item").c_str());
-                    }}),
+    ::testing::Values(HostileItem{"missing", false, [](const TempDir&, std::vector<UniqueFd>&) {}},
+                      HostileItem{"folder", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      ::mkdir((d / "item").c_str(), 0700);
+                                  }},
+                      HostileItem{"fifo_without_reader", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      ::mkfifo((d / "item").c_str(), 0600);
+                                  }},
+                      HostileItem{"fifo_with_reader", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>& keep) {
+                                      ::mkfifo((d / "item").c_str(), 0600);
+                                      keep.emplace_back(
+                                          ::open((d / "item").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                                  }},
+                      HostileItem{"socket", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>& keep) {
+                                      UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                                      sockaddr_un addr{};
+                                      addr.sun_family = AF_UNIX;
+                                      const std::string p = d / "item";
+                                      std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+                                      ::bind(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+                                      ::listen(s.get(), 1);
+                                      keep.push_back(std::move(s));
+                                  }},
+                      // The null device's numbers: harmless if it were written, but it must not even be
+                      // opened.
+                      HostileItem{"character_device", true,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      ::mknod((d / "item").c_str(), S_IFCHR | 0600, makedev(1, 3));
+                                  }},
+                      HostileItem{"link_to_file", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      makeFileOfSize(d / "target", 5000, 0x11);
+                                      ::symlink((d / "target").c_str(), (d / "item").c_str());
+                                  }},
+                      HostileItem{"relative_link_to_file", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      makeFileOfSize(d / "target", 5000, 0x11);
+                                      ::symlink("target", (d / "item").c_str());
+                                  }},
+                      HostileItem{"link_to_folder", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      ::mkdir((d / "folder").c_str(), 0700);
+                                      ::symlink((d / "folder").c_str(), (d / "item").c_str());
+                                  }},
+                      HostileItem{
+                          "dangling_link", false,
+                          [](const TempDir& d,
+                             std::vector<
+                                 UniqueFd>&) { ::symlink((d / "nowhere").c_str(), (d / "item").c_str()); }},
+                      // Its data is still named elsewhere: overwriting it would destroy a file the user kept.
+                      HostileItem{"second_name_of_a_file", false,
+                                  [](const TempDir& d, std::vector<UniqueFd>&) {
+                                      makeFileOfSize(d / "target", 5000, 0x11);
+                                      ::link((d / "target").c_str(), (d / "item").c_str());
+                                  }}),
     [](const ::testing::TestParamInfo<HostileItem>& p) { return std::string(p.param.name); });
 
 TEST_F(ForkWriterTest, DanglingLinkCreatesNothingAtItsTarget) {

@@ -14,17 +14,17 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "run/EnginePorts.h"
 #include "platform/MainThread.h"
 #include "platform/UniqueFd.h"
+#include "run/EnginePorts.h"
 
 namespace korvane::test {
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shred/NameShredder.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "shred/NameShredder.h"
 #include "support/EngineFakes.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -43,7 +42,8 @@ protected:
     }
     static bool isRandomName(const std::string& name) {
         if (name.size() < 9 || name.size() > 32) return false;
-        return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        return std::all_of(name.begin(), name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     }
     std::vector<std::string> renameLines() const {
         std::vector<std::string> out;
@@ -132,9 +132,11 @@ TEST_F(NameShredderTest, TreeGetsRandomNamesDeepestFoldersLastThenIsRemoved) {
     EXPECT_FALSE(test::exists(*top));
     EXPECT_EQ(h.display.labels.size() - labelsBefore, 5u) << "each file overwritten once more on removal";
     const auto lines = h.logLines.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("File shredded successfully: ", 0) == 0; }),
-              9) << "the holding folder, three folders and five files";
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("File shredded successfully: ", 0) == 0; }),
+        9)
+        << "the holding folder, three folders and five files";
 }
 
 TEST_F(NameShredderTest, DroppedFileIsOverwrittenOnEveryMove) {
@@ -208,7 +210,8 @@ TEST_F(NameShredderTest, FailedRenameInsideTreePutsItemBack) {
     test::writeFile(item + "/free", "y");
     const int fd = ::open((item + "/sub/locked").c_str(), O_RDONLY);
     int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
         ::close(fd);
         GTEST_SKIP() << "this file system has no immutable flag";
     }
@@ -223,16 +226,18 @@ TEST_F(NameShredderTest, FailedRenameInsideTreePutsItemBack) {
     EXPECT_FALSE(top.has_value());
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].title, "Korvane");
-    EXPECT_EQ(h.alerts.shown[0].message,
-              "Filename Shredding Failed, please check to see if you have permission to write to the selected item "
-              "and that it is not in use.");
+    EXPECT_EQ(
+        h.alerts.shown[0].message,
+        "Filename Shredding Failed, please check to see if you have permission to write to the selected item "
+        "and that it is not in use.");
     EXPECT_EQ(h.alerts.shown[0].ok, "Stop");
     EXPECT_EQ(h.alerts.shown[0].cancel, "");
     EXPECT_FALSE(run.mRenameInProgress);
     EXPECT_TRUE(isRealDirectory(item));
     EXPECT_TRUE(test::exists(item + "/sub/locked"));
     EXPECT_EQ(listing(dir.path()).count("Docs"), 1u);
-    for (const auto& rel : listing(dir.path())) EXPECT_EQ(rel.rfind("Korvane X Items", 0), std::string::npos) << rel;
+    for (const auto& rel : listing(dir.path()))
+        EXPECT_EQ(rel.rfind("Korvane X Items", 0), std::string::npos) << rel;
 }
 
 // Links, FIFOs, sockets and device nodes inside an item are renamed and removed as themselves;
@@ -245,7 +250,8 @@ TEST_F(NameShredderTest, HostileTreeChangesNothingOutsideTheItem) {
     ::chmod((dir / "outside/target.txt").c_str(), 0644);
     ::chmod((dir / "outside/hardlinked.txt").c_str(), 0640);
     ::chmod((dir / "outside").c_str(), 0755);
-    struct stat targetBefore {}, hardBefore {}, folderBefore {};
+    struct stat targetBefore {
+    }, hardBefore{}, folderBefore{};
     ::stat((dir / "outside/target.txt").c_str(), &targetBefore);
     ::stat((dir / "outside/hardlinked.txt").c_str(), &hardBefore);
     ::stat((dir / "outside").c_str(), &folderBefore);
@@ -276,7 +282,8 @@ TEST_F(NameShredderTest, HostileTreeChangesNothingOutsideTheItem) {
     EXPECT_FALSE(test::exists(*top));
     EXPECT_TRUE(h.alerts.shown.empty());
 
-    struct stat targetAfter {}, hardAfter {}, folderAfter {};
+    struct stat targetAfter {
+    }, hardAfter{}, folderAfter{};
     ::stat((dir / "outside/target.txt").c_str(), &targetAfter);
     ::stat((dir / "outside/hardlinked.txt").c_str(), &hardAfter);
     ::stat((dir / "outside").c_str(), &folderAfter);

@@ -15,10 +15,10 @@
 #include <map>
 #include <set>
 
-#include "shred/NameShredder.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalk.h"
+#include "shred/NameShredder.h"
 #include "support/EngineFakes.h"
 #include "support/TempDir.h"
 
@@ -29,7 +29,8 @@ using test::TempDir;
 
 bool isRandomName(const std::string& name) {
     if (name.size() < 9 || name.size() > 32) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -66,7 +67,8 @@ struct Snapshot {
     void add(const std::string& path, const std::string& rel) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) return;
-        Entry e{S_ISREG(st.st_mode) ? test::readFile(path) : std::string(), st.st_mode, st.st_mtim, st.st_ctim};
+        Entry e{S_ISREG(st.st_mode) ? test::readFile(path) : std::string(), st.st_mode, st.st_mtim,
+                st.st_ctim};
         entries[rel] = e;
         if (S_ISDIR(st.st_mode))
             for (const auto& n : namesIn(path)) add(path + "/" + n, rel + "/" + n);
@@ -199,7 +201,8 @@ TEST_F(NameShredderWalkTest, CompanionsOfCompanionsKeepNoOriginalName) {
     EXPECT_EQ(inside.size(), 4u);
     std::multiset<std::string> renamedFrom;
     for (const auto& l : h.logLines.lines())
-        if (l.rfind("Rename ", 0) == 0) renamedFrom.insert(lastPathComponent(l.substr(7, l.find(" to ") - 7)));
+        if (l.rfind("Rename ", 0) == 0)
+            renamedFrom.insert(lastPathComponent(l.substr(7, l.find(" to ") - 7)));
     for (const char* n : {"x", "-a", "._lonely", "D", "item"}) EXPECT_EQ(renamedFrom.count(n), 1u) << n;
     EXPECT_EQ(renamedFrom.size(), 5u);
     EXPECT_TRUE(s.removeTop());

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ParamNames.h"
-#include "shred/OverwritePlan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "shred/OverwritePlan.h"
 #include "support/EngineFakes.h"
+#include "support/ParamNames.h"
 
 namespace korvane {
 namespace {
@@ -46,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PassCount,
     ::testing::Values(
         // Position 0: (value AND 3) + 1, whatever the rest of the value.
-        CountRow{0, 0, none(), 1}, CountRow{0, 1, none(), 2}, CountRow{0, 2, none(), 3}, CountRow{0, 3, none(), 4},
-        CountRow{0, 0x7FFFFFFC, none(), 1}, CountRow{0, 0x7FFFFFFF, none(), 4},
+        CountRow{0, 0, none(), 1}, CountRow{0, 1, none(), 2}, CountRow{0, 2, none(), 3},
+        CountRow{0, 3, none(), 4}, CountRow{0, 0x7FFFFFFC, none(), 1}, CountRow{0, 0x7FFFFFFF, none(), 4},
         // Position 1 names no count: one pass, never none.
         CountRow{1, 0, none(), 1}, CountRow{1, 3, none(), 1},
         // Positions 2 to 11 count one less; 12 to 16 step by five; above that one less again.
@@ -61,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{2, 0, {true, true, true}, 5}, CountRow{1, 0, {true, true, true}, 5},
         CountRow{8, 0, {true, true, true}, 7}, CountRow{12, 0, {true, true, true}, 15}),
     [](const auto& row) {
-        return korvane::test::rowName(row.index, "writes " + std::to_string(row.param.numberOfWrites) + " passes " +
-                                                     std::to_string(row.param.passes));
+        return korvane::test::rowName(row.index, "writes " + std::to_string(row.param.numberOfWrites) +
+                                                     " passes " + std::to_string(row.param.passes));
     });
 
 // ---- the pass sequence of a chunk, through the plan at work on a real buffer ----
@@ -81,7 +80,8 @@ void PrintTo(const SequenceRow& row, std::ostream* os) { *os << row.name; }
 class PassSequence : public ::testing::TestWithParam<SequenceRow> {};
 
 bool filledWith(const PatternBuffer& buffer, unsigned char byte) {
-    return std::all_of(buffer.data(), buffer.data() + kChunkSize, [byte](unsigned char b) { return b == byte; });
+    return std::all_of(buffer.data(), buffer.data() + kChunkSize,
+                       [byte](unsigned char b) { return b == byte; });
 }
 
 TEST_P(PassSequence, TailOfEveryStandardsCombination) {
@@ -107,10 +107,18 @@ TEST_P(PassSequence, TailOfEveryStandardsCombination) {
             const std::uint32_t expected = row.passes[static_cast<std::size_t>(n - left)];
             EXPECT_EQ(buffer.pattern(), expected) << "pass " << n - left + 1 << " of chunk " << chunk;
             switch (expected) {
-                case Z: EXPECT_TRUE(filledWith(buffer, 0x00)); break;
-                case O: EXPECT_TRUE(filledWith(buffer, 0xFF)); break;
-                case P55: EXPECT_TRUE(filledWith(buffer, 0x55)); break;
-                case PAA: EXPECT_TRUE(filledWith(buffer, 0xAA)); break;
+                case Z:
+                    EXPECT_TRUE(filledWith(buffer, 0x00));
+                    break;
+                case O:
+                    EXPECT_TRUE(filledWith(buffer, 0xFF));
+                    break;
+                case P55:
+                    EXPECT_TRUE(filledWith(buffer, 0x55));
+                    break;
+                case PAA:
+                    EXPECT_TRUE(filledWith(buffer, 0xAA));
+                    break;
                 case R: {
                     // Fresh random data: never what the pass before wrote.
                     std::vector<unsigned char> now(buffer.data(), buffer.data() + kChunkSize);
@@ -118,7 +126,8 @@ TEST_P(PassSequence, TailOfEveryStandardsCombination) {
                     EXPECT_FALSE(filledWith(buffer, now[0]));
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             previous.assign(buffer.data(), buffer.data() + kChunkSize);
             plan.afterPass();
@@ -223,7 +232,7 @@ TEST(OverwritePlan, StandardsAreReadAgainBeforeEveryPass) {
 struct SummaryRow {
     Standards standards;
     std::int64_t doePattern;
-    const char* settingsLine;   // with "NumberOfWrites" 2 and "OverwritePattern" 3
+    const char* settingsLine;  // with "NumberOfWrites" 2 and "OverwritePattern" 3
     const char* standardsLine;
 };
 
@@ -248,32 +257,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SummaryRow{none(), 0, "Settings: Number of writes: 1, Write Pattern: Zeros (0x0000) ",
                    "Government Standards: No Standards , Number of writes: 0, Standards Write Pattern: N/A"},
-        SummaryRow{dod(), 0, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoD Sanitize , Number of writes: 3, Standards Write Pattern: Zeros and "
-                   "Ones, Ones and Zeros, Random"},
+        SummaryRow{
+            dod(), 0, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoD Sanitize , Number of writes: 3, Standards Write Pattern: Zeros and "
+            "Ones, Ones and Zeros, Random"},
         SummaryRow{nsa(), 0, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
                    "Government Standards: NSA , Number of writes: NSA, Standards Write Pattern: NSA"},
-        SummaryRow{{true, true, false}, 0, "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoD Sanitize NSA , Number of writes: 3 and NSA, Standards Write Pattern: "
-                   "Zeros and Ones, Ones and Zeros, Random, and NSA"},
-        SummaryRow{doe(), 0, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoE Final Pattern Zeros (0x0000) , Number of writes: 3, Standards Write "
-                   "Pattern: Random, Random, Final Pattern Zeros (0x0000) "},
-        SummaryRow{{true, false, true}, 1, "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoD Sanitize DoE Final Pattern Ones (0xFFFF) , Number of writes: 5, "
-                   "Standards Write Pattern: Zeros and Ones, Ones and Zeros, Random, Random, Final Pattern Ones "
-                   "(0xFFFF) "},
-        SummaryRow{{false, true, true}, 2, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: NSA DoE Final Pattern Zeros and Ones (0x5555) , Number of writes: NSA and "
-                   "3, Standards Write Pattern: NSA and Random, Random, Final Pattern Zeros and Ones (0x5555) "},
-        SummaryRow{{true, true, true}, 3, "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoD Sanitize NSA DoE Final Pattern Ones and Zeros (0xAAAA) , Number of "
-                   "writes: NSA and 5, Standards Write Pattern:  NSA and, Zeros and Ones, Ones and Zeros, Random, "
-                   "Random, Final Pattern Ones and Zeros (0xAAAA) "},
+        SummaryRow{
+            {true, true, false},
+            0,
+            "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoD Sanitize NSA , Number of writes: 3 and NSA, Standards Write Pattern: "
+            "Zeros and Ones, Ones and Zeros, Random, and NSA"},
+        SummaryRow{
+            doe(), 0, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoE Final Pattern Zeros (0x0000) , Number of writes: 3, Standards Write "
+            "Pattern: Random, Random, Final Pattern Zeros (0x0000) "},
+        SummaryRow{
+            {true, false, true},
+            1,
+            "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoD Sanitize DoE Final Pattern Ones (0xFFFF) , Number of writes: 5, "
+            "Standards Write Pattern: Zeros and Ones, Ones and Zeros, Random, Random, Final Pattern Ones "
+            "(0xFFFF) "},
+        SummaryRow{
+            {false, true, true},
+            2,
+            "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: NSA DoE Final Pattern Zeros and Ones (0x5555) , Number of writes: NSA and "
+            "3, Standards Write Pattern: NSA and Random, Random, Final Pattern Zeros and Ones (0x5555) "},
+        SummaryRow{
+            {true, true, true},
+            3,
+            "Settings: Number of writes: 5, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoD Sanitize NSA DoE Final Pattern Ones and Zeros (0xAAAA) , Number of "
+            "writes: NSA and 5, Standards Write Pattern:  NSA and, Zeros and Ones, Ones and Zeros, Random, "
+            "Random, Final Pattern Ones and Zeros (0xAAAA) "},
         // A DoE final pattern beyond the list names zeros.
-        SummaryRow{doe(), 9, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
-                   "Government Standards: DoE Final Pattern Zeros (0x0000) , Number of writes: 3, Standards Write "
-                   "Pattern: Random, Random, Final Pattern Zeros (0x0000) "}),
+        SummaryRow{
+            doe(), 9, "Settings: Number of writes: 3, Write Pattern: Zeros (0x0000) ",
+            "Government Standards: DoE Final Pattern Zeros (0x0000) , Number of writes: 3, Standards Write "
+            "Pattern: Random, Random, Final Pattern Zeros (0x0000) "}),
     [](const auto& row) {
         return korvane::test::rowName(row.index, "DoE pattern " + std::to_string(row.param.doePattern));
     });
@@ -306,13 +330,17 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsLineRow{0, 2, false, "Settings: Number of writes: 0, Write Pattern: Random "},
         SettingsLineRow{0, 4, true, "Settings: Number of writes: 3, Write Pattern: Ones (0xFFFF) "},
         // The count every chunk really receives.
-        SettingsLineRow{1, 5, false, "Settings: Number of writes: 1, Write Pattern: Zeros and Ones (0x5555) "},
-        SettingsLineRow{12, 6, false, "Settings: Number of writes: 15, Write Pattern: Ones and Zeros (0xAAAA) "},
+        SettingsLineRow{1, 5, false,
+                        "Settings: Number of writes: 1, Write Pattern: Zeros and Ones (0x5555) "},
+        SettingsLineRow{12, 6, false,
+                        "Settings: Number of writes: 15, Write Pattern: Ones and Zeros (0xAAAA) "},
         SettingsLineRow{16, 3, true, "Settings: Number of writes: 35, Write Pattern: Zeros (0x0000) "},
         // Codes without a text of their own read as the maker's pattern; only 0 hides the count.
         SettingsLineRow{3, 1, false, "Settings: Number of writes: 2, Write Pattern: Dovrel "},
         SettingsLineRow{3, 7, false, "Settings: Number of writes: 2, Write Pattern: Dovrel "}),
-    [](const auto& row) { return korvane::test::rowName(row.index, std::string(row.param.line).substr(10)); });
+    [](const auto& row) {
+        return korvane::test::rowName(row.index, std::string(row.param.line).substr(10));
+    });
 
 TEST(SummaryLines, FactorySettings) {
     const SettingsSummary lines = settingsSummaryLines(SettingsValues::factoryDefaults());

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ParamNames.h"
-#include "shred/Progress.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "shred/Progress.h"
 #include "support/EngineFakes.h"
+#include "support/ParamNames.h"
 
 namespace korvane {
 namespace {
@@ -29,8 +28,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgressPercent,
                                            PercentRow{3, 40, 7.5}, PercentRow{1572864, 524288, 100.0},
                                            PercentRow{-131071, 262144, -131071 * 100.0 / 262144}),
                          [](const auto& row) {
-                             return korvane::test::rowName(row.index, "done " + std::to_string(row.param.done) +
-                                                                          " total " + std::to_string(row.param.total));
+                             return korvane::test::rowName(
+                                 row.index, "done " + std::to_string(row.param.done) + " total " +
+                                                std::to_string(row.param.total));
                          });
 
 TEST(ProgressRecord, TakesTheRunsCounters) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ParamNames.h"
-#include "shred/ProtectedFolders.h"
-
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include "shred/ProtectedFolders.h"
+#include "support/ParamNames.h"
 #include "support/TempDir.h"
 
 namespace korvane {

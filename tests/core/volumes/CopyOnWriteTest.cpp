@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "volumes/CopyOnWrite.h"
-
 #include <gtest/gtest.h>
 
+#include "volumes/CopyOnWrite.h"
 
 namespace korvane {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "volumes/BlockDevice.h"
 #include "support/TempDir.h"
+#include "volumes/BlockDevice.h"
 
 namespace korvane::test {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
-#include "volumes/FreespacePath.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "volumes/FreespacePath.h"
 
 namespace korvane {
 namespace {

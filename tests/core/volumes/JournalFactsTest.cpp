@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "support/TestVolume.h"
-#include "volumes/JournalFacts.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
+#include "volumes/JournalFacts.h"
 
 namespace korvane {
 namespace {
@@ -103,7 +103,10 @@ TEST(JournalFacts, MountedExt4HasItsJournalFoundWithAndWithoutTheSuperblock) {
         {"4 KiB blocks", {.bytes = 160LL << 20, .blockSize = 4096, .journalBytes = 64LL << 20}, 16384, 4096},
         // dumpe2fs: 2064 "Total journal blocks", 16 of them the fast-commit area.
         {"fast commit",
-         {.bytes = 64LL << 20, .blockSize = 4096, .journalBytes = 8LL << 20, .mkfsOptions = {"-O", "fast_commit"}},
+         {.bytes = 64LL << 20,
+          .blockSize = 4096,
+          .journalBytes = 8LL << 20,
+          .mkfsOptions = {"-O", "fast_commit"}},
          2064,
          4096},
     };

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "volumes/LeftoverFills.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -12,6 +10,7 @@
 #include "platform/UniqueFd.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "volumes/LeftoverFills.h"
 
 namespace korvane {
 namespace {

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "volumes/MountWatcher.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "volumes/MountWatcher.h"
 
 namespace korvane {
 namespace {

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "volumes/OfferedVolumes.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 #include "support/TestVolume.h"
+#include "volumes/OfferedVolumes.h"
 
 namespace korvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <sys/sysmacros.h>
 
 #include "FakeSystemTree.h"
+#include "support/ScopedTmpfs.h"
 #include "volumes/MountId.h"
 #include "volumes/SolidStateDisk.h"
-#include "support/ScopedTmpfs.h"
 
 namespace korvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <sys/sysmacros.h>
 
 #include "FakeSystemTree.h"
-#include "volumes/VolumeName.h"
 #include "support/ScopedTmpfs.h"
+#include "volumes/VolumeName.h"
 
 namespace korvane {
 namespace {

@@ -14,8 +14,8 @@
 #include "desktop/app/ItemListView.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/platform/QtAlertPresenter.h"
-#include "settings-store/SettingsLocation.h"
 #include "log/LogFilePath.h"
+#include "settings-store/SettingsLocation.h"
 
 namespace korvane::desktop::test {
 

@@ -110,13 +110,14 @@ TEST_F(EndToEnd, ALogThatCannotBeWrittenIsSaidOnTheConsoleAndInTheLogWindow) {
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(exists(file));
-    const std::string failure = "The activity log was not written to " + options_.logFilePath + ": Not a directory";
+    const std::string failure =
+        "The activity log was not written to " + options_.logFilePath + ": Not a directory";
     bool said = false;
     for (const std::string& line : consoleLines()) said = said || startsWith(line, failure);
     EXPECT_TRUE(said);
     app().logWindow().showLog(app().logger());
-    EXPECT_TRUE(waitFor([&] { return app().logWindow().shownText().startsWith(QString::fromStdString(failure)); },
-                        10000))
+    EXPECT_TRUE(waitFor(
+        [&] { return app().logWindow().shownText().startsWith(QString::fromStdString(failure)); }, 10000))
         << app().logWindow().shownText().toStdString();
 }
 

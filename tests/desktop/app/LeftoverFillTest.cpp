@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "ProgramSession.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane::desktop {
 namespace {
@@ -33,7 +33,8 @@ TEST(KorvaneXStartUp, GivesBackTheSpaceOfAFillThatWasKilled) {
     app.start(QStringLiteral(KORVANE_X_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    const QByteArray line = "Removed the free-space fill files an interrupted run left on volume: 2.1 MB given back\n";
+    const QByteArray line =
+        "Removed the free-space fill files an interrupted run left on volume: 2.1 MB given back\n";
     QByteArray err;
     const bool said = QTest::qWaitFor(
         [&] {

@@ -42,8 +42,8 @@ TEST(KorvaneX, HelpAndVersionPrintAndExitWithOrWithoutADisplay) {
         const char* argument;
         const char* start;
     };
-    for (const Row row : {Row{"--help", "Usage: korvane-x [FILE]..."}, Row{"-h", "Usage: korvane-x [FILE]..."},
-                          Row{"--version", "korvane-x 0."}}) {
+    for (const Row row : {Row{"--help", "Usage: korvane-x [FILE]..."},
+                          Row{"-h", "Usage: korvane-x [FILE]..."}, Row{"--version", "korvane-x 0."}}) {
         for (const bool display : {false, true}) {
             SCOPED_TRACE(std::string(row.argument) + (display ? " with a display" : " without one"));
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -107,7 +107,8 @@ TEST(KorvaneX, ASecondLaunchHandsItsFilesToTheFirstAndTheSystemsTerminationEndsI
 // shredder must never become the program that opens anything by default.
 TEST(DesktopEntry, PassesFilesAndClaimsNoFileTypes) {
     // The source folder comes from the build: __FILE__ is relative under Ninja and ccache.
-    const std::string source = std::string(KORVANE_SOURCE_DIR) + "/src/desktop/app/resources/korvane-x.desktop";
+    const std::string source =
+        std::string(KORVANE_SOURCE_DIR) + "/src/desktop/app/resources/korvane-x.desktop";
     std::ifstream in(source);
     ASSERT_TRUE(in) << source;
     std::map<std::string, std::string> keys;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "support/ParamNames.h"
 #include "desktop/app/StartupEnvironment.h"
+#include "support/ParamNames.h"
 
 namespace korvane::desktop {
 namespace {

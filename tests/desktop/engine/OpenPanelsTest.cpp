@@ -176,8 +176,8 @@ TEST(AddItemsPanel, TakesTheSelectedFilesAndFoldersAndShredsNothing) {
     EngineHarness h;
     OpenPanels panels(h.engine);
 
-    answerNextRealPanel(QString::fromStdString(dir.path()), {QStringLiteral("notes.txt"), QStringLiteral("photos")},
-                        QStringLiteral("Add"));
+    answerNextRealPanel(QString::fromStdString(dir.path()),
+                        {QStringLiteral("notes.txt"), QStringLiteral("photos")}, QStringLiteral("Add"));
     ChosenPaths chosen = panels.chooseListItems();
     ASSERT_TRUE(chosen.has_value()) << "the panel was not answered";
     std::sort(chosen->begin(), chosen->end());

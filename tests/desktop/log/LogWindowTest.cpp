@@ -10,8 +10,8 @@
 
 #include "desktop/log/LogWindow.h"
 #include "desktop/platform/QtMainThread.h"
-#include "run/ShreddingEngine.h"
 #include "log/LogLine.h"
+#include "run/ShreddingEngine.h"
 #include "settings/Preferences.h"
 #include "support/TempDir.h"
 
@@ -56,7 +56,7 @@ protected:
     QtMainThread mainThread;
     LogWindow window;
     ActivityLog logger{ActivityLogDependencies{prefs, notifications, mainThread, window, [] { return kNow; },
-                                           logPath, [](const std::string&) {}}};
+                                               logPath, [](const std::string&) {}}};
 };
 
 TEST_F(LogWindowTest, WhileALogIsOpenShowsTheLiveLog) {

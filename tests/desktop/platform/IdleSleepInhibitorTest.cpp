@@ -139,8 +139,8 @@ TEST_F(IdleSleepInhibitorTest, LogindLockIsHeldForTheObjectsLifeOnAWorkerThread)
 TEST_F(IdleSleepInhibitorTest, WhereLogindRefusesTheScreenSaverIsAskedAndReleased) {
     exportLogind(refusingLogind);
     exportScreenSaver(screenSaver);
-    auto assertion =
-        IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, nullptr, buses(), console.sink());
+    auto assertion = IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, nullptr, buses(),
+                                                      console.sink());
     ASSERT_NE(assertion, nullptr);
     EXPECT_EQ(refusingLogind.calls().size(), 1u);
     EXPECT_EQ(screenSaver.held().size(), 1u);
@@ -151,8 +151,8 @@ TEST_F(IdleSleepInhibitorTest, WhereLogindRefusesTheScreenSaverIsAskedAndRelease
 
 TEST_F(IdleSleepInhibitorTest, AFailedReleaseIsWrittenToTheConsole) {
     exportScreenSaver(refusingScreenSaver);
-    auto assertion =
-        IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, nullptr, buses(), console.sink());
+    auto assertion = IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, nullptr, buses(),
+                                                      console.sink());
     ASSERT_NE(assertion, nullptr);
     assertion.reset();
     const auto lines = console.taken();
@@ -163,8 +163,8 @@ TEST_F(IdleSleepInhibitorTest, AFailedReleaseIsWrittenToTheConsole) {
 
 TEST_F(IdleSleepInhibitorTest, ABusWithoutEitherServiceRefusesInOneConsoleLine) {
     Error error;
-    auto assertion =
-        IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, &error, buses(), console.sink());
+    auto assertion = IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, &error, buses(),
+                                                      console.sink());
     EXPECT_EQ(assertion, nullptr);
     const auto lines = console.taken();
     ASSERT_EQ(lines.size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(IdleSleepInhibitorTest, TheStandardBusesServeAWorkerThread) {
     QtWarnings warnings;
     std::thread([&] {
         auto assertion = IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, nullptr,
-                                                        PowerAssertionBuses::standard(), console.sink());
+                                                          PowerAssertionBuses::standard(), console.sink());
         EXPECT_NE(assertion, nullptr);
     }).join();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
@@ -207,7 +207,7 @@ TEST(IdleSleepInhibitor, WithoutAnyBusTheJobGoesOnAndTheConsoleSaysWhy) {
     std::unique_ptr<IdleSleepInhibitor> assertion;
     std::thread([&] {
         assertion = IdleSleepInhibitor::initWithType("PreventUserIdleSystemSleep", kName, &error, buses,
-                                                   console.sink());
+                                                     console.sink());
     }).join();
     EXPECT_EQ(assertion, nullptr);
     EXPECT_FALSE(error.message.empty());

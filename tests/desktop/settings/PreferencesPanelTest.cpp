@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest/QTest>
@@ -104,7 +104,7 @@ TEST_F(PanelTest, ControlsStandInTheirGroupsAndEachStaysUsable) {
         {SettingKey::LogFilenames, QStringLiteral("Activity Log")}};
     for (const SettingEntry& entry : kSettingTable) {
         QWidget* control = panel->checkBox(entry.key) ? static_cast<QWidget*>(panel->checkBox(entry.key))
-                                                     : static_cast<QWidget*>(panel->list(entry.key));
+                                                      : static_cast<QWidget*>(panel->list(entry.key));
         ASSERT_NE(control, nullptr) << entry.name;
         EXPECT_EQ(panel->checkBox(entry.key) != nullptr, entry.kind == SettingKind::Boolean) << entry.name;
         EXPECT_TRUE(control->isVisible()) << entry.name;
@@ -116,7 +116,8 @@ TEST_F(PanelTest, ControlsStandInTheirGroupsAndEachStaysUsable) {
     // The file names beneath the log they go to.
     EXPECT_GT(panel->checkBox(SettingKey::LogFilenames)->y(), panel->checkBox(SettingKey::ActivityLog)->y());
     // The standards and the patterns explain themselves.
-    for (SettingKey key : {SettingKey::DoDSanitize, SettingKey::NSA, SettingKey::DoE, SettingKey::OverwritePattern})
+    for (SettingKey key :
+         {SettingKey::DoDSanitize, SettingKey::NSA, SettingKey::DoE, SettingKey::OverwritePattern})
         EXPECT_FALSE(panel->checkBox(key) ? panel->checkBox(key)->toolTip().isEmpty()
                                           : panel->list(key)->toolTip().isEmpty())
             << keyName(key);

@@ -22,13 +22,14 @@ TEST_P(ErrorTable, FailsExactlyTheRanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorTable,
-    ::testing::Values(TableCase{{}, "0 1000 linear /dev/loop9 0\n"},
-                      TableCase{{{100, 50}}, "0 100 linear /dev/loop9 0\n100 50 error\n150 850 linear /dev/loop9 150\n"},
-                      TableCase{{{0, 10}, {990, 50}}, "0 10 error\n10 980 linear /dev/loop9 10\n990 10 error\n"},
-                      // Unsorted and overlapping: one error segment, no sector mapped twice.
-                      TableCase{{{300, 100}, {200, 150}, {0, 0}},
-                                "0 200 linear /dev/loop9 0\n200 200 error\n400 600 linear /dev/loop9 400\n"},
-                      TableCase{{{2000, 10}}, "0 1000 linear /dev/loop9 0\n"}));
+    ::testing::Values(
+        TableCase{{}, "0 1000 linear /dev/loop9 0\n"},
+        TableCase{{{100, 50}}, "0 100 linear /dev/loop9 0\n100 50 error\n150 850 linear /dev/loop9 150\n"},
+        TableCase{{{0, 10}, {990, 50}}, "0 10 error\n10 980 linear /dev/loop9 10\n990 10 error\n"},
+        // Unsorted and overlapping: one error segment, no sector mapped twice.
+        TableCase{{{300, 100}, {200, 150}, {0, 0}},
+                  "0 200 linear /dev/loop9 0\n200 200 error\n400 600 linear /dev/loop9 400\n"},
+        TableCase{{{2000, 10}}, "0 1000 linear /dev/loop9 0\n"}));
 
 }  // namespace
 }  // namespace korvane::test

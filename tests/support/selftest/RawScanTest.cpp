@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2, 0, 0}}),
     [](const auto& row) {
         std::string name;
-        for (const char c : std::string(row.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (const char c : std::string(row.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
 

@@ -55,8 +55,8 @@ TEST_P(Volume, HoldsWhatWasWrittenWhereTheRawScanFindsItAndLeavesNothing) {
         KORVANE_REQUIRE_VOLUME(volume);
         image = volume.image();
         loop = volume.loopDevice();
-        const bool kernelDriver = mountsOf("self").find(" - " + std::string(fsKindName(volume.spec().kind)) + " ") !=
-                                  std::string::npos;
+        const bool kernelDriver = mountsOf("self").find(" - " + std::string(fsKindName(volume.spec().kind)) +
+                                                        " ") != std::string::npos;
         EXPECT_EQ(volume.throughFuse(), !kernelDriver);
 
         const long long before = sectorsWritten(volume.loopDevice());
@@ -83,15 +83,16 @@ TEST_P(Volume, HoldsWhatWasWrittenWhereTheRawScanFindsItAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Volume,
-    ::testing::Values(KindCase{"ext2", {.kind = FsKind::Ext2, .bytes = 16LL << 20}},
-                      KindCase{"ext3_1KiB_blocks", {.kind = FsKind::Ext3, .bytes = 32LL << 20, .blockSize = 1024}},
-                      KindCase{"ext4_without_journal",
-                               {.kind = FsKind::Ext4, .bytes = 64LL << 20, .blockSize = 4096, .journal = false}},
-                      KindCase{"ext4_8GiB_sparse", {.kind = FsKind::Ext4, .bytes = 8LL << 30, .journalBytes = 16LL << 20}},
-                      KindCase{"xfs", {.kind = FsKind::Xfs, .bytes = 320LL << 20}},
-                      KindCase{"btrfs", {.kind = FsKind::Btrfs, .bytes = 128LL << 20}},
-                      KindCase{"vfat", {.kind = FsKind::Vfat, .bytes = 64LL << 20}},
-                      KindCase{"exfat", {.kind = FsKind::Exfat, .bytes = 64LL << 20}}),
+    ::testing::Values(
+        KindCase{"ext2", {.kind = FsKind::Ext2, .bytes = 16LL << 20}},
+        KindCase{"ext3_1KiB_blocks", {.kind = FsKind::Ext3, .bytes = 32LL << 20, .blockSize = 1024}},
+        KindCase{"ext4_without_journal",
+                 {.kind = FsKind::Ext4, .bytes = 64LL << 20, .blockSize = 4096, .journal = false}},
+        KindCase{"ext4_8GiB_sparse", {.kind = FsKind::Ext4, .bytes = 8LL << 30, .journalBytes = 16LL << 20}},
+        KindCase{"xfs", {.kind = FsKind::Xfs, .bytes = 320LL << 20}},
+        KindCase{"btrfs", {.kind = FsKind::Btrfs, .bytes = 128LL << 20}},
+        KindCase{"vfat", {.kind = FsKind::Vfat, .bytes = 64LL << 20}},
+        KindCase{"exfat", {.kind = FsKind::Exfat, .bytes = 64LL << 20}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NearlyFullVolume, LeavesWhatWasAskedAndRefusesMore) {

@@ -51,7 +51,8 @@ FolderLock lockFillFolder(const std::string& folder) {
     // the lock: the lock is only worth something on the folder that still has the name.
     struct stat held {};
     const auto named = statNoFollow(folder);
-    if (::fstat(lock.fd.get(), &held) != 0 || !named || named->st_dev != held.st_dev || named->st_ino != held.st_ino) {
+    if (::fstat(lock.fd.get(), &held) != 0 || !named || named->st_dev != held.st_dev ||
+        named->st_ino != held.st_ino) {
         lock.error = ENOENT;
         lock.fd.reset();
     }
@@ -127,7 +128,8 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             if (!fd) break;
 
             const std::string fillPath = appendPath(folder, fillFileName(index));
-            const WriteRefusal written = ForkWriter(context_, run_).shredFork(fd.get(), size, true, FillFile::Yes);
+            const WriteRefusal written =
+                ForkWriter(context_, run_).shredFork(fd.get(), size, true, FillFile::Yes);
             // A full volume is how a fill file ends; anything else the disk refused is free space
             // left as it was.
             if (written.error != 0 && written.error != ENOSPC && written.error != EDQUOT)

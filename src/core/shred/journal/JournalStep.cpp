@@ -41,9 +41,8 @@ void JournalStep::namesShredded(const std::string& folder) {
         RunState::NamesInJournal{folder, facts.value().device, facts.value().mountPoint});
 }
 
-WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folder,
-                                 const std::string& title, std::optional<std::chrono::nanoseconds> budget,
-                                 bool cancellable) {
+WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
+                             std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
     context_.log("Journal shredding begin for: " + title);
     context_.showLabel("Overwriting the journal of " + title);
     context_.showProgress(journalRecord(0, facts));
@@ -63,7 +62,7 @@ WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folde
             break;
         case WrapOutcome::Failed:
             context_.log("Journal shredding failed for: " + title + ": " + result.error.message +
-                        (result.error.code ? ": " + errorText(result.error.code) : std::string()));
+                         (result.error.code ? ": " + errorText(result.error.code) : std::string()));
             break;
         case WrapOutcome::OverBudget:
         case WrapOutcome::Cancelled:

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shred/freespace/FreeSpaceFill.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -14,16 +12,17 @@
 #include <atomic>
 #include <future>
 #include <limits>
-#include <utility>
 #include <thread>
+#include <utility>
 
-#include "shred/ForkWriter.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
+#include "shred/ForkWriter.h"
+#include "shred/freespace/FreeSpaceFill.h"
 #include "support/EngineFakes.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane {
 namespace {
@@ -56,7 +55,9 @@ TEST_F(FreeSpaceTest, FillsTheVolumeToTheEndAndFreesItAgain) {
     test::writeFile(vol->path() + "/keep.txt", "user data");
     const long long freeBefore = test::freeBytes(vol->path());
     long long lowestFree = freeBefore;
-    h.display.onFields = [&](const DisplayFields&) { lowestFree = std::min(lowestFree, test::freeBytes(vol->path())); };
+    h.display.onFields = [&](const DisplayFields&) {
+        lowestFree = std::min(lowestFree, test::freeBytes(vol->path()));
+    };
 
     std::vector<std::string> list{"Scratch"};
     h.engine.shredDroppedFile(list);
@@ -67,7 +68,7 @@ TEST_F(FreeSpaceTest, FillsTheVolumeToTheEndAndFreesItAgain) {
     EXPECT_FALSE(test::exists(fillFolder()));
     EXPECT_EQ(test::readFile(vol->path() + "/keep.txt"), "user data");
     EXPECT_EQ(notes.seen(), (std::vector<std::string>{std::string(kFreespaceNotification) + "|" + vol->path(),
-                                                       kFreespaceNotification}));
+                                                      kFreespaceNotification}));
     EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{true, false}));
 
     std::vector<std::string> lines = h.logLines.lines();
@@ -88,10 +89,12 @@ TEST_F(FreeSpaceTest, LeftoverFillFilesAreReusedPastAndDeleted) {
     std::vector<std::string> list{vol->path()};
     h.engine.shredDroppedFile(list);
     const auto lines = h.logLines.lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "File shredded successfully: " + fillFolder() + "/FreeSpace.2"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "File deleted successfully: " + fillFolder() + "/FreeSpace.0"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "File shredded successfully: " + fillFolder() + "/FreeSpace.2"),
+        lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "File deleted successfully: " + fillFolder() + "/FreeSpace.0"),
+        lines.end());
     EXPECT_FALSE(test::exists(fillFolder()));
 }
 
@@ -119,7 +122,8 @@ TEST_F(FreeSpaceTest, CancelButtonAsksFirst) {
     EXPECT_FALSE(h.engine.freeSpace().cancelRequested());
     h.engine.mCancelFreespace();
     EXPECT_TRUE(h.engine.freeSpace().cancelRequested());
-    EXPECT_EQ(h.alerts.shown[0].message, "Are you sure you want to Cancel free space shredding on this item: Scratch ?");
+    EXPECT_EQ(h.alerts.shown[0].message,
+              "Are you sure you want to Cancel free space shredding on this item: Scratch ?");
     EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{false}));
     h.engine.freeSpace().release();
     EXPECT_FALSE(h.engine.freeSpace().cancelRequested());
@@ -158,11 +162,11 @@ TEST_F(FreeSpaceTest, CancelConfirmedAfterTheFillEndedLeavesLaterFilesWhole) {
 // a new fill nor the quit guard sees a half-ended one.
 TEST_F(FreeSpaceTest, EndOfAFillIsAnnouncedBeforeTheMarkerIsReleased) {
     std::vector<std::string> atEnd;
-    auto reg = ObserverRegistration(h.notifications, h.notifications.addObserver(kFreespaceNotification,
-                                                                                  [&](const Notification& n) {
-        if (n.object) return;
-        atEnd.push_back(h.engine.freeSpaceVolume() ? "marked" : "released");
-    }));
+    auto reg = ObserverRegistration(
+        h.notifications, h.notifications.addObserver(kFreespaceNotification, [&](const Notification& n) {
+            if (n.object) return;
+            atEnd.push_back(h.engine.freeSpaceVolume() ? "marked" : "released");
+        }));
     std::vector<std::string> list{"Scratch"};
     h.engine.shredDroppedFile(list);
     EXPECT_EQ(atEnd, (std::vector<std::string>{"marked"}));
@@ -193,7 +197,8 @@ TEST_F(FreeSpaceTest, OwnFillFolderThatCannotBeOpenedIsNoAccessNotInProgress) {
     EXPECT_EQ(h.alerts.shown[0].title, "No Access");
     EXPECT_TRUE(list.empty()) << "the run goes on after a volume it could not use";
     const auto lines = h.logLines.lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "No permission.  Freespace shredding skipped: Scratch"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "No permission.  Freespace shredding skipped: Scratch"),
+              lines.end());
     ASSERT_FALSE(report.entries.empty());
     ASSERT_EQ(report.entries[0].problems.size(), 1u);
     EXPECT_EQ(report.entries[0].problems[0].code, EMFILE);
@@ -206,12 +211,12 @@ TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolum
     h.volumes.volumes.push_back({"Other", vol2.path()});
     std::vector<std::string> second{"Other", "/never/reached"};
     // When the first fill announces itself, a second list on another thread asks for a fill.
-    auto reg = ObserverRegistration(h.notifications, h.notifications.addObserver(kFreespaceNotification,
-                                                                                  [&](const Notification& n) {
-        if (!n.object || *n.object != vol->path()) return;
-        std::thread t([&] { h.engine.shredDroppedFile(second); });
-        t.join();
-    }));
+    auto reg = ObserverRegistration(
+        h.notifications, h.notifications.addObserver(kFreespaceNotification, [&](const Notification& n) {
+            if (!n.object || *n.object != vol->path()) return;
+            std::thread t([&] { h.engine.shredDroppedFile(second); });
+            t.join();
+        }));
     std::vector<std::string> first{"Scratch"};
     h.engine.shredDroppedFile(first);
 
@@ -219,9 +224,10 @@ TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolum
     EXPECT_EQ(second.size(), 2u) << "the busy list stops where it is";
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
-    EXPECT_EQ(h.alerts.shown[0].message,
-              "Free space shredding is already in progress.  You must wait until the task completes for this item: "
-              "Scratch");
+    EXPECT_EQ(
+        h.alerts.shown[0].message,
+        "Free space shredding is already in progress.  You must wait until the task completes for this item: "
+        "Scratch");
     EXPECT_FALSE(test::exists(vol2.path() + "/Korvane X FreeSpace"));
 }
 
@@ -239,9 +245,10 @@ TEST_F(FreeSpaceTest, FillOfTheSameVolumeByAnotherProgramIsTurnedAway) {
     EXPECT_EQ(list.size(), 2u) << "the busy list stops where it is";
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
-    EXPECT_EQ(h.alerts.shown[0].message,
-              "Free space shredding is already in progress.  You must wait until the task completes for this item: "
-              "Scratch");
+    EXPECT_EQ(
+        h.alerts.shown[0].message,
+        "Free space shredding is already in progress.  You must wait until the task completes for this item: "
+        "Scratch");
     EXPECT_EQ(test::readFile(fillFolder() + "/FreeSpace.0"), "theirs");
     EXPECT_FALSE(h.engine.freeSpaceVolume().has_value());
 
@@ -292,7 +299,8 @@ TEST_F(FreeSpaceTest, FillFileThatCannotBeCreatedEndsTheFill) {
 // Writes refused at once while the volume still reports free space (a quota, a server; here the
 // process's file-size limit) must not make fill files without end.
 TEST_F(FreeSpaceTest, VolumeRefusingEveryWriteEndsTheFill) {
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &old);
     rlimit limit{}, saved{};
@@ -308,9 +316,10 @@ TEST_F(FreeSpaceTest, VolumeRefusingEveryWriteEndsTheFill) {
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(test::exists(fillFolder()));
     const auto lines = h.logLines.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("File deleted successfully: ", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("File deleted successfully: ", 0) == 0; }),
+        1);
 }
 
 // ---- the blocks a file system keeps for its administrator ----
@@ -337,7 +346,8 @@ TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
     h.engine.setReservedBlocksTest([&] { return GetParam().mayUseReserve; });
     struct statvfs before {};
     ASSERT_EQ(::statvfs(vol.path().c_str(), &before), 0);
-    const auto reserve = static_cast<std::int64_t>(before.f_bfree - before.f_bavail) * static_cast<std::int64_t>(before.f_frsize);
+    const auto reserve = static_cast<std::int64_t>(before.f_bfree - before.f_bavail) *
+                         static_cast<std::int64_t>(before.f_frsize);
     ASSERT_GT(reserve, 1 << 20);
     std::int64_t lowestAllFree = std::numeric_limits<std::int64_t>::max();
     h.display.onFields = [&](const DisplayFields&) {
@@ -365,9 +375,10 @@ TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
         EXPECT_EQ(problems[0].what, kReserveNotOverwritten);
         const std::string& sentence = problems[0].reason;
         EXPECT_EQ(sentence.rfind("Disk: ", 0), 0u) << sentence;
-        EXPECT_NE(sentence.find(" MB reserved for the system administrator were not overwritten; shred the free "
-                                "space as root to reach them"),
-                  std::string::npos)
+        EXPECT_NE(
+            sentence.find(" MB reserved for the system administrator were not overwritten; shred the free "
+                          "space as root to reach them"),
+            std::string::npos)
             << sentence;
         EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
         EXPECT_EQ(lastLabel, sentence) << "the window's label says it when the run ends";
@@ -379,9 +390,9 @@ TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
     EXPECT_FALSE(test::exists(vol.path() + "/Korvane X FreeSpace"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Reserve,
-                         ::testing::Values(ReserveCase{"Administrator", true}, ReserveCase{"OrdinaryUser", false}),
-                         [](const ::testing::TestParamInfo<ReserveCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reserve, ::testing::Values(ReserveCase{"Administrator", true}, ReserveCase{"OrdinaryUser", false}),
+    [](const ::testing::TestParamInfo<ReserveCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace korvane

@@ -14,9 +14,9 @@
 
 #include "shred/journal/JournalStep.h"
 #include "support/EngineFakes.h"
-#include "support/TestVolume.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
 
 namespace korvane {
 namespace {
@@ -56,7 +56,8 @@ protected:
 
     void mount(long long bytes, int blockSize, long long journalBytes) {
         vol = std::make_unique<test::TestVolume>(
-            dir.path(), test::VolumeSpec{.bytes = bytes, .blockSize = blockSize, .journalBytes = journalBytes});
+            dir.path(),
+            test::VolumeSpec{.bytes = bytes, .blockSize = blockSize, .journalBytes = journalBytes});
         KORVANE_REQUIRE_VOLUME(*vol);
     }
 

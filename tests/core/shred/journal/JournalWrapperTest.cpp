@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "shred/journal/JournalWrapper.h"
-#include "support/TestVolume.h"
-#include "volumes/JournalFacts.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
+#include "support/TestVolume.h"
+#include "volumes/JournalFacts.h"
 
 namespace korvane {
 namespace {
