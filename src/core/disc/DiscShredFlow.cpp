@@ -120,7 +120,7 @@ void DiscShredFlow::eraseSetupEnded(std::optional<std::string> address) {
     });
 }
 
-void DiscShredFlow::accessEnded(AccessResult access, MediaFacts media) {
+void DiscShredFlow::accessEnded(const AccessResult& access, const MediaFacts& media) {
     const std::string& address = *record_.address;
     if (access.problem == AccessProblem::Busy) {
         view_.report("The drive " + address +
@@ -200,7 +200,7 @@ void DiscShredFlow::startBurn() {
     });
 }
 
-void DiscShredFlow::burnDidFinish(StepOutcome outcome) {
+void DiscShredFlow::burnDidFinish(const StepOutcome& outcome) {
     burnError_ = outcome.failed;
     record_.burn = outcome;
     view_.stepEnded(DiscStep::Burn, outcome, [this, alive = std::weak_ptr<int>(alive_)] {

@@ -68,11 +68,11 @@ private:
     enum class State { Idle, Scanning, Choosing, Acquiring, FirstErase, Burn, FinalErase, Eject };
 
     void eraseSetupEnded(std::optional<std::string> address);
-    void accessEnded(AccessResult access, MediaFacts media);
+    void accessEnded(const AccessResult& access, const MediaFacts& media);
     void runErase(DiscStep step);
     void eraseProgressPanelDidFinish();
     void startBurn();
-    void burnDidFinish(StepOutcome outcome);
+    void burnDidFinish(const StepOutcome& outcome);
     void burnProgressPanelDidFinish();
     void finalErase();
     void finalEject();

@@ -208,7 +208,7 @@ void ActivityLog::updateView(Shared& shared) {
         }
     }
     if (append)
-        shared.view.appendText(std::move(text));
+        shared.view.appendText(text);
     else
         shared.view.setText(std::move(text));
 }

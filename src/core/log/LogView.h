@@ -15,7 +15,7 @@ public:
     // update, so a long run's log costs each line once, not the whole log per line. Other views
     // are handed the whole text every time.
     virtual bool takesAppends() const { return false; }
-    virtual void appendText(std::string more) { (void)more; }
+    virtual void appendText(const std::string& more) { (void)more; }
 };
 
 }  // namespace korvane

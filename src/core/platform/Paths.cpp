@@ -30,7 +30,7 @@ std::string parentPath(const std::string& path) {
 }
 
 std::string lastPathComponent(const std::string& path) {
-    const std::string p = standardizedPath(path);
+    std::string p = standardizedPath(path);
     if (p == "/") return p;
     const auto slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);

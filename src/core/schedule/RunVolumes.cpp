@@ -32,6 +32,7 @@ bool takenByMode(std::int64_t disk, const VolumeInfo& volume) {
 std::vector<SpecificDisk> specificDisks(const ScheduleRecord& record,
                                         const std::vector<OfferedVolume>& offered) {
     std::vector<SpecificDisk> disks;
+    disks.reserve(offered.size() + record.specificDisks.size());
     for (const OfferedVolume& v : offered)
         disks.push_back({v.title, v.freespacePath, contains(record.specificDisks, v.title)});
     for (const std::string& name : record.specificDisks) {

@@ -28,7 +28,7 @@ constexpr std::size_t kFallbackChunk = 2048;
 // Chunks are written in groups, pass by pass, with one flush between the passes of the group:
 // every pass still reaches the disk before the next pass over the same bytes, without a cache
 // flush per 128 KiB (which costs milliseconds each on real disks).
-constexpr std::int64_t kGroupBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kGroupBytes = std::int64_t{16} * 1024 * 1024;
 
 std::string lastComponent(const std::string& path) {
     std::string_view p = path;

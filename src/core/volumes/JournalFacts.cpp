@@ -89,8 +89,9 @@ std::optional<Ext4Superblock> parseExt4Superblock(const std::array<unsigned char
     constexpr unsigned char kBackupInodeBlocks = 1;
     if (sb.hasJournal && b[0xFD] == kBackupInodeBlocks) {
         constexpr std::size_t kJnlBlocks = 0x10C;
-        sb.journalBytes = static_cast<std::int64_t>(std::uint64_t{le32(b, kJnlBlocks + 15 * 4)} << 32 |
-                                                    le32(b, kJnlBlocks + 16 * 4));
+        sb.journalBytes =
+            static_cast<std::int64_t>(std::uint64_t{le32(b, kJnlBlocks + std::size_t{15} * 4)} << 32 |
+                                      le32(b, kJnlBlocks + std::size_t{16} * 4));
     }
     return sb;
 }

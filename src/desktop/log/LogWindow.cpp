@@ -53,7 +53,7 @@ void LogWindow::setText(std::string text) {
     display(shownForm(text), true);
 }
 
-void LogWindow::appendText(std::string more) {
+void LogWindow::appendText(const std::string& more) {
     hiddenMore_ += more;
     // Shown, new lines are laid out a few times a second, not once per line of a fast run.
     if (isVisible() && !catchUpTimer_->isActive()) catchUpTimer_->start();

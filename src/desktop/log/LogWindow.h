@@ -36,7 +36,7 @@ public:
     // LogView, main thread.
     void setText(std::string text) override;
     bool takesAppends() const override { return true; }
-    void appendText(std::string more) override;
+    void appendText(const std::string& more) override;
 
     // The show-log command: the logger chooses what to show (the open log, else the last log
     // file, else a word on the setting) and sends it at the event loop's next turn; the window

@@ -88,7 +88,7 @@ public:
         shown = std::move(text);
     }
     bool takesAppends() const override { return true; }
-    void appendText(std::string more) override {
+    void appendText(const std::string& more) override {
         handedBytes += more.size();
         shown += more;
     }

@@ -55,7 +55,7 @@ WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folde
     request.progress = [this, &facts](std::int64_t committed) {
         context_.showProgress(journalRecord(committed, facts));
     };
-    const WrapResult result = wrapJournal(request);
+    WrapResult result = wrapJournal(request);
     switch (result.outcome) {
         case WrapOutcome::Wrapped:
             context_.log("Journal shredding end for: " + title);
