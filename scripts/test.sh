@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Korvane X and runs every test: the sources' licence lines and layout first, then the full
 # build (core, desktop, command line) with its tests, the Debian package packed from that build
-# and checked, then the core tests again under AddressSanitizer with UBSan, and the core and the
-# command line built with Clang under ThreadSanitizer.
+# and checked, clang-tidy on the core, then the core tests again under AddressSanitizer with
+# UBSan, and everything built with Clang under ThreadSanitizer, its core and command-line tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,6 +23,9 @@ cmake -S . -B build/main -DKORVANE_WERROR=ON >/dev/null
 cmake --build build/main -j"$jobs"
 ctest --test-dir build/main -j"$jobs"
 
+echo "== clang-tidy on the core (.clang-tidy), on build/main's compile commands"
+scripts/tidy.sh build/main
+
 echo "== Debian package: packed from build/main, then lintian and the validators"
 deb=$(scripts/package.sh build/main)
 scripts/check-package.sh "$deb"
@@ -33,10 +36,12 @@ cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L core -j"$jobs"
 
-echo "== under ThreadSanitizer, built with Clang: the core, and the command line with its own threads"
-# Clang as the second compiler: this build is also the one that keeps the code clean under it.
+echo "== built with Clang, everything; under ThreadSanitizer, the core and the command line with its threads"
+# Clang as the second compiler: this build keeps every file clean under it too. The windows'
+# tests are not run here yet: Qt is not built with the sanitizer, and the windows still hand
+# work to the main thread through Qt's queued calls, which it cannot see.
 cmake -S . -B build/tsan-clang -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=thread \
-  -DKORVANE_BUILD_DESKTOP=OFF -DKORVANE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  -DKORVANE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/tsan-clang -j"$jobs"
 # The sanitizer's runtime cannot map its shadow memory under the newer kernels' wider address
 # randomisation; running without randomisation is the documented way round. The suppressions

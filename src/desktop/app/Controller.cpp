@@ -36,7 +36,7 @@ Controller::Controller(ControllerDependencies deps, QObject* parent)
     connect(w.droppedItemsTableView(), &ItemListView::pathsDropped, this, &Controller::acceptDrop);
     connect(w.droppedItemsTableView(), &ItemListView::removeRequested, this,
             [this](const std::vector<int>& rows) {
-                mDroppedItems_->removeRows(rows);
+                mDroppedItems_->removeRowsAt(rows);
                 updateListButtons();
             });
     connect(w.droppedItemsTableView(), &ItemListView::showInFolderRequested, this, [this](int row) {

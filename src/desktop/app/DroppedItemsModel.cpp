@@ -46,7 +46,7 @@ std::vector<std::string> DroppedItemsModel::addPaths(const std::vector<std::stri
     return missing;
 }
 
-void DroppedItemsModel::removeRows(std::vector<int> rows) {
+void DroppedItemsModel::removeRowsAt(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // From the last, so the rows still to go keep their numbers.

@@ -27,7 +27,7 @@ public:
     std::vector<std::string> addPaths(const std::vector<std::string>& paths);
     void clear();
     // Takes the rows out of the list.
-    void removeRows(std::vector<int> rows);
+    void removeRowsAt(std::vector<int> rows);
     std::string pathAt(int row) const;
     // The list, as the engine is to receive it.
     std::vector<std::string> items() const;
