@@ -89,11 +89,12 @@ struct Scratch {
     std::string path;
     std::string name;
     int parent = -1;
+    pid_t owner = -1;  // a child forked without exec (a death test) inherits the exit handler
 };
 Scratch gScratch;
 
 void removeScratch() {
-    if (gScratch.parent < 0) return;
+    if (gScratch.parent < 0 || ::getpid() != gScratch.owner) return;
     ::umount2(gScratch.path.c_str(), MNT_DETACH);
     std::error_code ec;
     std::filesystem::remove_all("/proc/self/fd/" + std::to_string(gScratch.parent) + "/" + gScratch.name, ec);
@@ -126,6 +127,7 @@ std::string isolateTestProcess() {
     gScratch.path = tmpl;
     gScratch.name = tmpl.substr(tmpl.rfind('/') + 1);
     gScratch.parent = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    gScratch.owner = ::getpid();
     std::atexit(removeScratch);
 
     if (std::string why = privateNamespace(); !why.empty()) return why;
