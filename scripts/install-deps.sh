@@ -13,7 +13,7 @@ packages=(
   coreutils util-linux mount e2fsprogs btrfs-progs
   xfsprogs dosfstools exfatprogs dmsetup fuse3 fusefat exfat-fuse
   dbus-daemon
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev debhelper file lintian desktop-file-utils appstream
   python3-gi python3-nautilus
   tzdata
 )

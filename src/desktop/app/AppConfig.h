@@ -12,8 +12,10 @@ inline constexpr const char* kSupportMailQuery = "subject=Korvane%20X";
 inline constexpr const char* kFaqPage = "https://korvane.example/faq";
 inline constexpr const char* kDownloadsPage = "https://korvane.example/downloads";
 
-// The licence line of the About box: the maker has not published a licence yet.
-inline constexpr const char* kLicenceNote = "Licence: not yet published by the maker.";
+// The licence line of the About box, as COPYING and the package's copyright file give it.
+inline constexpr const char* kLicenceNote =
+    "Free software under the GNU General Public License, version 3 or later (GPL-3.0-or-later), "
+    "with no warranty.";
 
 // What the desktop calls the program (window title, alert boxes, the .desktop entry).
 inline constexpr const char* kApplicationTitle = "Korvane X";
