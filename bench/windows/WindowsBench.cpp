@@ -100,10 +100,10 @@ int runProcess(const std::vector<std::string>& args) {
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         // Never a question on a terminal: the benchmark answers nothing.
-        std::freopen("/dev/null", "r", stdin);
+        // A child that cannot be kept quiet would skew the figures: it does not run.
+        if (!std::freopen("/dev/null", "r", stdin)) ::_exit(127);
         if (!std::getenv("KORVANE_BENCH_VERBOSE")) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(127);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
