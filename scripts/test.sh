@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Korvane X and runs every test: the sources' licence lines and layout first, then the full
-# build (core, desktop, command line) with its tests, the Debian package packed from that build
-# and checked, clang-tidy on the core, then the core tests again under AddressSanitizer with
+# build (core, desktop, command line) with its tests, the Debian packages built from debian/ and
+# checked, clang-tidy on the core, then the core tests again under AddressSanitizer with
 # UBSan, and everything built with Clang under ThreadSanitizer, its core and command-line tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +26,8 @@ ctest --test-dir build/main -j"$jobs"
 echo "== clang-tidy on the core (.clang-tidy), on build/main's compile commands"
 scripts/tidy.sh build/main
 
-echo "== Debian package: packed from build/main, then lintian and the validators"
-deb=$(scripts/package.sh build/main)
+echo "== Debian packages: built by dpkg-buildpackage (the tests ran above), then lintian and the validators"
+deb=$(scripts/package.sh)
 scripts/check-package.sh "$deb"
 
 echo "== core tests under AddressSanitizer + UBSan"

@@ -29,7 +29,11 @@ ScopedLoopDevice::ScopedLoopDevice(const std::string& parent, long long bytes, u
 }
 
 ScopedLoopDevice::~ScopedLoopDevice() {
-    if (!device_.empty()) std::system(("losetup -d '" + device_ + "' >/dev/null 2>&1").c_str());
+    // A device detached already is what was wanted; nothing else can be done here either way.
+    if (!device_.empty()) {
+        [[maybe_unused]] const int detached =
+            std::system(("losetup -d '" + device_ + "' >/dev/null 2>&1").c_str());
+    }
     ::unlink(image_.c_str());
 }
 

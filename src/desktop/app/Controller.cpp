@@ -7,15 +7,18 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/DroppedItemsModel.h"
 #include "desktop/app/ItemListView.h"
 #include "desktop/app/MainWindow.h"
+#include "desktop/app/ReplacedCharacters.h"
 #include "desktop/app/RunSummary.h"
 #include "desktop/engine/ProgressView.h"
 #include "desktop/platform/DesktopNotifier.h"
+#include "desktop/platform/QtAlertPresenter.h"
 
 namespace korvane::desktop {
 
@@ -121,14 +124,47 @@ void Controller::addPaths(const std::vector<std::string>& paths) {
         note = tr("%1 items not added, as nothing is there (the first: %2)")
                    .arg(missing.size())
                    .arg(QString::fromStdString(missing.front()));
+    // A file manager that could not read a name hands over another one; say why it may differ.
+    const bool missingReplaced = std::any_of(
+        missing.begin(), missing.end(), [](const std::string& p) { return holdsReplacementCharacter(p); });
+    const bool listedReplaced = std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+        return holdsReplacementCharacter(p) && std::find(missing.begin(), missing.end(), p) == missing.end();
+    });
+    if (missingReplaced)
+        note +=
+            tr(" (a file manager may have put \"\uFFFD\" in place of characters it could not read; "
+               "korvane shred in a terminal takes any name)");
+    else if (listedReplaced)
+        note =
+            tr("A file manager may have changed a name it could not read: check the rows marked with a "
+               "warning before you shred");
     myWindow_->showNote(note);
 }
 
 void Controller::shredListItems() {
-    if (mDroppedItems_->isEmpty()) return;
+    if (mDroppedItems_->isEmpty() || uncertainNamesSheet_) return;
     // The worker gets its own copy, so the list may be refilled at once.
-    HandleThread(mDroppedItems_->items());
-    mDroppedItems_->clear();
+    std::vector<std::string> list = mDroppedItems_->items();
+    const std::vector<UncertainName> uncertain = mDroppedItems_->uncertainNames();
+    if (uncertain.empty()) {
+        startShredding(std::move(list));
+        return;
+    }
+    // Asked here and always, whatever the settings confirm: the engine's own questions name
+    // the listed path, which looks the same as the one the user selected.
+    const EngineAlert question{kUncertainNamesTitle, uncertainNamesMessage(uncertain), kUncertainNamesKeep,
+                               kUncertainNamesShred, ""};
+    uncertainNamesSheet_ =
+        QtAlertPresenter::openSheet(myWindow_.get(), question, [this, list](int answer) mutable {
+            uncertainNamesSheet_ = nullptr;
+            if (answer == kAlertCancel) startShredding(std::move(list));
+        });
+}
+
+void Controller::startShredding(std::vector<std::string> list) {
+    HandleThread(list);
+    // What arrived while the question was open stays listed: nobody was asked about it.
+    mDroppedItems_->removePaths(list);
     updateListButtons();
 }
 

@@ -144,6 +144,8 @@ private:
     void saveWindowFrame();
     void updateListButtons();
     void addPaths(const std::vector<std::string>& paths);
+    // Hands `list` to a worker and takes it off the window's list.
+    void startShredding(std::vector<std::string> list);
     void rebuildVolumeControls(const std::vector<OfferedVolume>& volumes);
     void showPublishedVolumes();
 
@@ -166,6 +168,8 @@ private:
     QString savedFrame_;                // the frame as the defaults hold it
     QTimer* frameSaveTimer_ = nullptr;  // a child; waits for a drag or resize to settle
     QPointer<QMessageBox> sheet_;
+    // The question about names a file manager may have changed, while it is shown.
+    QPointer<QMessageBox> uncertainNamesSheet_;
     bool sheetPending_ = false;
     bool terminated_ = false;
     ObserverRegistration freespaceObserver_;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/app/DroppedItemsModel.h"
 
+#include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <algorithm>
 
 #include "platform/Paths.h"
@@ -21,8 +23,14 @@ std::optional<DroppedItemsModel::Entry> DroppedItemsModel::entryOf(const std::st
     const std::string name = lastPathComponent(path);
     std::string folder = path.substr(0, path.size() - std::min(path.size(), name.size()));
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return Entry{path, QString::fromStdString(path), QString::fromStdString(name),
-                 QString::fromStdString(folder), kind};
+    const bool uncertain = holdsReplacementCharacter(path);
+    return Entry{path,
+                 QString::fromStdString(path),
+                 QString::fromStdString(name),
+                 QString::fromStdString(folder),
+                 kind,
+                 uncertain,
+                 uncertain ? otherSpellings(path) : std::vector<std::string>{}};
 }
 
 std::vector<std::string> DroppedItemsModel::addPaths(const std::vector<std::string>& paths) {
@@ -69,6 +77,21 @@ void DroppedItemsModel::clear() {
     endResetModel();
 }
 
+void DroppedItemsModel::removePaths(const std::vector<std::string>& paths) {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (std::find(paths.begin(), paths.end(), entries_[i].path) != paths.end())
+            rows.push_back(static_cast<int>(i));
+    removeRows(std::move(rows));
+}
+
+std::vector<UncertainName> DroppedItemsModel::uncertainNames() const {
+    std::vector<UncertainName> names;
+    for (const Entry& e : entries_)
+        if (e.uncertain) names.push_back({e.path, e.otherSpellings});
+    return names;
+}
+
 std::vector<std::string> DroppedItemsModel::items() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
@@ -90,12 +113,14 @@ QVariant DroppedItemsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return index.column() == 0 ? e.name : e.folder;
         case Qt::ToolTipRole:
+            if (e.uncertain) return e.shown + QLatin1Char('\n') + QString::fromUtf8(kUncertainNameToolTip);
             return e.shown;
         case Qt::ForegroundRole:
             if (index.column() == 1) return QPalette().color(QPalette::PlaceholderText);
             return {};
         case Qt::DecorationRole: {
             if (index.column() != 0) return {};
+            if (e.uncertain) return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             switch (e.kind) {
                 case Kind::Folder:
                     return icons_.icon(QAbstractFileIconProvider::Folder);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/app/ReplacedCharacters.h"
+
 namespace korvane::desktop {
 
 class DroppedItemsModel final : public QAbstractTableModel {
@@ -31,6 +33,11 @@ public:
     std::string pathAt(int row) const;
     // The list, as the engine is to receive it.
     std::vector<std::string> items() const;
+    // Takes these paths off the list, wherever they stand (the rest stays).
+    void removePaths(const std::vector<std::string>& paths);
+    // The listed paths holding U+FFFD, which a file manager may have put in place of bytes it
+    // could not read; such rows show a warning.
+    std::vector<UncertainName> uncertainNames() const;
     bool isEmpty() const { return entries_.empty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -46,6 +53,8 @@ private:
         QString name;      // the last component
         QString folder;    // the path without its last component
         Kind kind;
+        bool uncertain = false;  // holds U+FFFD
+        std::vector<std::string> otherSpellings;
     };
     static std::optional<Entry> entryOf(const std::string& path);
 

@@ -159,7 +159,7 @@ const ReportCase kReportCases[] = {
      [](const std::string& d, const std::string& item) -> std::shared_ptr<void> {
          test::writeFile(d + "/outside", "kept data");
          ::mkdir((item + "/sub").c_str(), 0700);
-         ::link((d + "/outside").c_str(), (item + "/sub/linked").c_str());
+         EXPECT_EQ(::link((d + "/outside").c_str(), (item + "/sub/linked").c_str()), 0);
          return std::make_shared<int>(0);
      },
      EntryResult::Incomplete, "item/sub/linked", "not overwritten", 0,
@@ -168,7 +168,7 @@ const ReportCase kReportCases[] = {
      [](const std::string& d, const std::string& item) -> std::shared_ptr<void> {
          test::writeFile(d + "/outside", "kept data");
          test::writeFile(item + "/x", "file");
-         ::link((d + "/outside").c_str(), (item + "/._x").c_str());
+         EXPECT_EQ(::link((d + "/outside").c_str(), (item + "/._x").c_str()), 0);
          return std::make_shared<int>(0);
      },
      EntryResult::Incomplete, "item/._x", "not overwritten", 0,
@@ -198,7 +198,7 @@ TEST_F(RunReportTest, DataWithAllItsNamesInsideIsOverwritten) {
     const std::string item = dir / "item";
     ::mkdir(item.c_str(), 0700);
     test::writeFile(item + "/a", "shared secret");
-    ::link((item + "/a").c_str(), (item + "/b").c_str());
+    ASSERT_EQ(::link((item + "/a").c_str(), (item + "/b").c_str()), 0);
     const UniqueFd keep(::open((item + "/a").c_str(), O_RDONLY | O_CLOEXEC));
     const RunReport report = shred(item);
     ASSERT_EQ(report.entries[0].result, EntryResult::Destroyed);

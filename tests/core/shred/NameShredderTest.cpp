@@ -258,10 +258,10 @@ TEST_F(NameShredderTest, HostileTreeChangesNothingOutsideTheItem) {
 
     const std::string item = dir / "item";
     ::mkdir(item.c_str(), 0755);
-    ::symlink((dir / "outside/target.txt").c_str(), (item + "/link-to-file").c_str());
-    ::symlink((dir / "outside").c_str(), (item + "/link-to-folder").c_str());
-    ::symlink((dir / "nowhere").c_str(), (item + "/dangling").c_str());
-    ::link((dir / "outside/hardlinked.txt").c_str(), (item + "/hard").c_str());
+    ASSERT_EQ(::symlink((dir / "outside/target.txt").c_str(), (item + "/link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (item + "/link-to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (item + "/dangling").c_str()), 0);
+    ASSERT_EQ(::link((dir / "outside/hardlinked.txt").c_str(), (item + "/hard").c_str()), 0);
     ::mkfifo((item + "/fifo").c_str(), 0600);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};

@@ -48,7 +48,7 @@ TEST_F(Instances, OnlyAPrivateRuntimeFolderOfTheUsersOwnIsUsed) {
     ::chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(instanceSocketPath(runtimeDir(dir_.path())), std::nullopt) << "others could reach in";
     ::chmod(dir_.path().c_str(), 0700);
-    ::symlink(dir_.path().c_str(), (dir_ / "link").c_str());
+    ASSERT_EQ(::symlink(dir_.path().c_str(), (dir_ / "link").c_str()), 0);
     EXPECT_EQ(instanceSocketPath(runtimeDir(dir_ / "link")), std::nullopt);
 }
 

@@ -262,7 +262,7 @@ TEST_F(FreeSpaceTest, FillOfTheSameVolumeByAnotherProgramIsTurnedAway) {
 
 TEST_F(FreeSpaceTest, PlantedLinkInPlaceOfTheFillFolderIsNotFollowed) {
     TempDir elsewhere;
-    ::symlink(elsewhere.path().c_str(), fillFolder().c_str());
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), fillFolder().c_str()), 0);
     std::vector<std::string> list{"Scratch"};
     h.engine.shredDroppedFile(list);
     ASSERT_EQ(h.alerts.shown.size(), 1u);
