@@ -135,9 +135,7 @@ void Controller::addPaths(const std::vector<std::string>& paths) {
             tr(" (a file manager may have put \"\uFFFD\" in place of characters it could not read; "
                "korvane shred in a terminal takes any name)");
     else if (listedReplaced)
-        note =
-            tr("A file manager may have changed a name it could not read: check the rows marked with a "
-               "warning before you shred");
+        note = tr("A file manager may have changed the marked names: check them before you shred");
     myWindow_->showNote(note);
 }
 

@@ -89,7 +89,7 @@ TEST_F(ReplacedNames, TheRowIsMarkedAndTheQuestionNamesBothSpellings) {
     EXPECT_TRUE(
         list.data(row, Qt::ToolTipRole).toString().contains(QString::fromUtf8(kUncertainNameToolTip)));
     EXPECT_FALSE(list.data(row, Qt::DecorationRole).isNull());
-    EXPECT_TRUE(window().noteText().contains(QStringLiteral("check the rows marked")))
+    EXPECT_TRUE(window().noteText().contains(QStringLiteral("may have changed the marked names")))
         << window().noteText().toStdString();
 
     const std::vector<UncertainName> names = list.uncertainNames();
