@@ -36,6 +36,9 @@ else
 fi
 
 jobs=$(nproc)
+# ccache with a base folder compiles with relative paths, which end up in the debug symbols: a
+# package built so differs from one built without it. Without the base folder it is harmless.
+unset CCACHE_BASEDIR
 # Progress to standard error: standard output is the path of the package alone.
 (cd "$tree" &&
   DEB_BUILD_OPTIONS="terse parallel=$jobs ${check} ${DEB_BUILD_OPTIONS:-}" \
