@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source and binary packages of Korvane X from debian/ with dpkg-buildpackage,
 # and prints the path of the binary package, korvane-x_<version>_<arch>.deb.
 #   scripts/package.sh          the packages, without running the tests (DEB_BUILD_OPTIONS=nocheck)

@@ -103,7 +103,8 @@ int runProcess(const std::vector<std::string>& args) {
         // A child that cannot be kept quiet would skew the figures: it does not run.
         if (!std::freopen("/dev/null", "r", stdin)) ::_exit(127);
         if (!std::getenv("KORVANE_BENCH_VERBOSE")) {
-            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(127);
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+                ::_exit(127);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

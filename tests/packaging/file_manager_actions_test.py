@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The "Shred with Korvane X" actions hand every selected path to korvane-x byte for byte.
 
 Each action's command is run the way its file manager runs it, with a stand-in korvane-x first

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "Shred with Korvane X" in the context menu of Files (Nautilus): hands the selected items to
 # the Korvane X window, which starts when it does not run yet. Nothing is shredded here: the
 # items land in the window's list, where its confirmations apply when the user starts a run.
