@@ -82,7 +82,7 @@ void DroppedItemsModel::removePaths(const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (std::find(paths.begin(), paths.end(), entries_[i].path) != paths.end())
             rows.push_back(static_cast<int>(i));
-    removeRows(std::move(rows));
+    removeRowsAt(std::move(rows));
 }
 
 std::vector<UncertainName> DroppedItemsModel::uncertainNames() const {
