@@ -113,6 +113,42 @@ void benchOneSize(const Options& o, const std::string& work, std::int64_t journa
     ::unlink(image.c_str());
 }
 
+// xfs's log on a 1 GiB image: 64 MiB, the least mkfs.xfs gives any file system now, and a
+// larger one. The wrap stops once the log's head has gone round, as the kernel shows it.
+void benchXfsLog(const Options& o, const std::string& work, std::int64_t logBytes) {
+    const std::string image = work + "/xfslog.img";
+    const std::string mountPoint = work + "/xfslog";
+    const std::string label = "xfs log " + std::to_string(logBytes / kMiB) + " MiB";
+    ::unlink(image.c_str());
+    ::mkdir(mountPoint.c_str(), 0700);
+    const bool made =
+        run({"truncate", "-s", std::to_string(std::max<std::int64_t>(4 * logBytes, 1024 * kMiB)), image}) ==
+            0 &&
+        run({"mkfs.xfs", "-q", "-f", "-l", "size=" + std::to_string(logBytes / kMiB) + "m", image}) == 0 &&
+        run({"mount", "-o", "loop", image, mountPoint}) == 0;
+    const auto facts = made ? journalOf(mountPoint) : Result<JournalFacts>(Error{0, "no image"});
+    if (!facts || !facts.value().xfsLog || facts.value().blocks == 0) {
+        std::printf("%-34s could not make, mount or measure the image\n", label.c_str());
+    } else {
+        std::vector<double> secs, rates;
+        bool allWrapped = true;
+        for (int i = 0; i < o.runs; ++i) {
+            const WrapRequest request = wrapRequestFor(facts.value(), mountPoint);
+            WrapResult result;
+            const double s = seconds([&] { result = wrapJournal(request); });
+            secs.push_back(s);
+            rates.push_back(static_cast<double>(result.committedBlocks) * 512 / s / kMiB);
+            allWrapped = allWrapped && result.outcome == WrapOutcome::Wrapped;
+        }
+        std::printf("%-34s %7.3f s (%.3f-%.3f), %6.1f MiB/s through the log%s\n", label.c_str(), median(secs),
+                    *std::min_element(secs.begin(), secs.end()), *std::max_element(secs.begin(), secs.end()),
+                    median(rates), allWrapped ? "" : " (a run did not wrap: MISSED)");
+    }
+    run({"umount", "-d", mountPoint});
+    ::rmdir(mountPoint.c_str());
+    ::unlink(image.c_str());
+}
+
 }  // namespace
 
 void benchJournal(const Options& o, const std::string& work) {
@@ -121,6 +157,11 @@ void benchJournal(const Options& o, const std::string& work) {
         return;
     }
     for (const std::int64_t size : o.journalSizes) benchOneSize(o, work, size);
+    if (::access("/sbin/mkfs.xfs", X_OK) != 0 && ::access("/usr/sbin/mkfs.xfs", X_OK) != 0) {
+        std::printf("xfs log: skipped (no mkfs.xfs)\n");
+        return;
+    }
+    for (const std::int64_t size : {64 * kMiB, 256 * kMiB}) benchXfsLog(o, work, size);
 }
 
 }  // namespace korvane::bench

@@ -35,6 +35,27 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
+// Where a file system keeps what the run shredded, out of its reach (not counted against the run:
+// the items themselves were destroyed).
+std::string keptLine(const KeptMetadata& kept) {
+    const std::string volume = shellQuoted(kept.mountPoint);
+    switch (kept.where) {
+        case KeptIn::FreeSpace:
+            return "names of shredded items may remain in the free space of " + volume +
+                   " until it is shredded (korvane freespace " + volume + ")";
+        case KeptIn::FreedInodes:
+            return "attribute values of shredded items may remain in the freed inodes of " + volume +
+                   ", which shredding its free space does not reach";
+        case KeptIn::Metadata:
+            return volume +
+                   ": btrfs keeps names, attribute values and small files' contents inside its metadata; the "
+                   "free-space shredding cannot reach them";
+        case KeptIn::DeletedEntries:
+            return "names of shredded items may remain in deleted entries of the folders on " + volume;
+    }
+    return {};
+}
+
 }  // namespace
 
 ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
@@ -156,6 +177,7 @@ int ItemRun::run(std::vector<std::string> list) {
             "korvane: names of shredded items may remain in the journal of " + shellQuoted(mountPoint) +
             " until its free space is shredded (korvane freespace " + shellQuoted(mountPoint) + ")");
     }
+    for (const KeptMetadata& kept : report.keptMetadata) session_.err().line("korvane: " + keptLine(kept));
 
     bool done = outcome.everythingDestroyed;
     {

@@ -103,6 +103,7 @@ public:
         // What is left inside was reported when it failed; the folder's own failure would only
         // repeat that.
         if (contentsFailed) return Visit::Kind::Failed;
+        if (handler_) handler_->willRemoveEmptiedFolder(ItemAt{parentFd, name, id, path});
         for (int attempt = 0;; ++attempt) {
             if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
                 return Visit::Kind::Done;

@@ -62,6 +62,9 @@ public:
     virtual void willProcessItem(const ItemAt& item) { willProcessPath(item.path); }
     // Called on a failure; true lets the operation go on.
     virtual bool shouldProceedAfterError(const FileOperationError& error) = 0;
+    // A removal emptied the folder and is about to delete it; what the folder's blocks hold
+    // now is the last the file system will write of them.
+    virtual void willRemoveEmptiedFolder(const ItemAt&) {}
 };
 
 // Moves or renames an item; the handler hears of the source first. Never replaces an existing

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "run/DisplayStates.h"
 #include "run/VolumeStep.h"
+#include "shred/ForkWriter.h"
 #include "shred/NameShredder.h"
 #include "shred/OverwritePlan.h"
 #include "shred/ProtectedFolders.h"
@@ -138,6 +139,10 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         return Outcome::Next;
     }
 
+    // What the item holds, to be found again once it lies in the holding folder: a file system
+    // that loses data under a move (a FUSE driver was seen emptying a moved folder) must not let
+    // an item pass for destroyed when nothing of it was there to overwrite.
+    const std::int64_t measured = ForkWriter::treeForksSize(item);
     showBusy(engine_, "Shredding filenames");
     run_.mRenameInProgress = true;
     engine_.log("File name shredding begin");
@@ -152,8 +157,14 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         report.result = EntryResult::NotShredded;
         return Outcome::Next;
     }
+    if (const std::int64_t found = ForkWriter::treeForksSize(*top); found < measured) {
+        run_.report.noteProblem(
+            ShredProblem{item, "not overwritten", 0,
+                         "the file system lost data under the run: " + std::to_string(found) + " of " +
+                             std::to_string(measured) + " bytes were there to overwrite"});
+    }
     // Journal hook: the item's names were shredded in its folder; before its removal.
-    JournalStep(engine_, run_).namesShredded(parentPath(item));
+    JournalStep(engine_, run_).namesShredded(parentPath(item), shredder.foundAttributeValues());
     engine_.log("Shredding Item: " + *top);
     const bool removed = shredder.removeTop();
     report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileOperations.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
 #include "shred/OverwritePlan.h"
@@ -183,6 +184,12 @@ UniqueFd openForkForWriting(const std::string& path) {
     return openForkAt(parent.value().parent.get(), parent.value().name.c_str(), nullptr, st);
 }
 
+std::int64_t ForkWriter::treeForksSize(const std::string& path) {
+    std::int64_t total = forksSize(path);
+    for (const std::string& below : subpathsAtPath(path)) total += forksSize(path + "/" + below);
+    return total;
+}
+
 std::int64_t ForkWriter::forksSize(const std::string& path) {
     auto parent = openParent(path);
     if (!parent) return 0;
@@ -207,7 +214,7 @@ void ForkWriter::shredForks(const std::string& path, bool showProgress) {
 }
 
 ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
-                                     const std::string& path, bool showProgress) {
+                                     const std::string& path, bool showProgress, AttributeValues values) {
     ForkOutcome outcome;
     struct stat st {};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -250,11 +257,15 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
         const WriteRefusal refused = shredFork(fork.get(), size, showProgress);
         if (refused.error != 0 && refused.at < size) outcome.writeCode = refused.error;
     }
-    if (attributes) outcome.attributeCode = shredAttributes(fork.get(), showProgress);
+    if (attributes) {
+        outcome.attributeValues = static_cast<int>(userAttributeNames(selfPath(fork.get())).size());
+        outcome.attributeCode = shredAttributes(fork.get(), showProgress, values);
+    }
     return outcome;
 }
 
-int ForkWriter::shredAttributes(int fork, bool showProgress) {
+int ForkWriter::shredAttributes(int fork, bool showProgress, AttributeValues values) {
+    if (values == AttributeValues::ReplacedAndKept) return replaceAttributes(fork);
     PatternBuffer& buffer = *run_.buffer;
     OverwritePlan plan(context_.preferences(), context_.random(), buffer);
     plan.startFork();
@@ -290,6 +301,26 @@ int ForkWriter::shredAttributes(int fork, bool showProgress) {
         }
     }
     ::fdatasync(fork);
+    return firstError;
+}
+
+int ForkWriter::replaceAttributes(int fork) {
+    int firstError = 0;
+    // Random bytes of each value's length, unlike every other file's: no file system finds two
+    // such values alike and shares their blocks.
+    std::vector<unsigned char> random;
+    for (const std::string& name : userAttributeNames(selfPath(fork))) {
+        const ssize_t length = ::fgetxattr(fork, name.c_str(), nullptr, 0);
+        if (length < 0) {
+            if (errno != ENODATA && firstError == 0) firstError = errno;
+            continue;
+        }
+        const auto size = static_cast<std::size_t>(length);
+        random.resize(size + 2);
+        context_.random().fillLow16(random.data(), size / 2 + 1);
+        if (::fsetxattr(fork, name.c_str(), random.data(), size, XATTR_REPLACE) != 0 && firstError == 0)
+            firstError = errno;
+    }
     return firstError;
 }
 

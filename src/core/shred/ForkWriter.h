@@ -38,6 +38,13 @@ struct WriteRefusal {
     std::int64_t at = 0;  // offset of the refused write
 };
 
+// What becomes of a file's attribute values. A value freed by its removal is never written to
+// its place again (ext4 frees an attribute block at once, and shares it with another file's
+// the moment their contents match, as the passes of a fixed pattern make them): the name
+// shredding therefore only replaces each value once with random bytes and keeps it, so that
+// this reaches the disk before the removal overwrites the value with the passes and removes it.
+enum class AttributeValues { PassesThenRemoved, ReplacedAndKept };
+
 // What became of the overwriting of one file, for the caller to report.
 struct ForkOutcome {
     enum class Kind {
@@ -52,6 +59,7 @@ struct ForkOutcome {
     int code = 0;             // errno with Refused
     std::uint64_t names = 1;  // with SharedData: the names the data has
     int attributeCode = 0;    // errno of the first attribute value that could not be overwritten
+    int attributeValues = 0;  // user attribute values found (and overwritten unless attributeCode says)
     int writeCode = 0;        // with Overwritten: errno of a write refused inside the file's data
 };
 
@@ -65,6 +73,9 @@ public:
     // followed).
     static std::int64_t forksSize(const std::string& path);
     static std::int64_t forksSizeAt(int parentFd, const std::string& name);
+    // The same for every regular file of the item at path: the file, or the folder and
+    // everything below it (links are not followed, other file systems not entered).
+    static std::int64_t treeForksSize(const std::string& path);
     // Overwrites every fork of the file at path. A write refused where the file held data is
     // noted in the run's report; the caller goes on either way.
     void shredForks(const std::string& path, bool showProgress);
@@ -72,15 +83,18 @@ public:
     // `expected` (when given). `path` names it for the progress label and the report. What
     // was left is in the outcome, for the caller to report.
     ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
-                             const std::string& path, bool showProgress);
+                             const std::string& path, bool showProgress,
+                             AttributeValues values = AttributeValues::PassesThenRemoved);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
     // Gives the first write refused for good.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:
     // Overwrites each user attribute value of the open file with the passes, flushed, then
-    // removes it. 0, or the errno of the first value that could not be overwritten or removed.
-    int shredAttributes(int fork, bool showProgress);
+    // removes it (or replaces it once and keeps it). 0, or the errno of the first value that
+    // could not be overwritten or removed.
+    int shredAttributes(int fork, bool showProgress, AttributeValues values);
+    int replaceAttributes(int fork);
 
     ShredContext& context_;
     RunState& run_;

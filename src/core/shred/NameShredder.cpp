@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,18 +390,39 @@ void NameShredder::willProcessItem(const ItemAt& item) {
     auto now = itemAt(item.parentFd, item.name);
     if (now && sameItem(now.value(), item.id)) {
         makeOwnerWritableAt(item.parentFd, item.name, item.id);
-        if (!item.id.isFolder())
-            account(
-                ForkWriter(context_, run_).shredForksAt(item.parentFd, item.name, &item.id, item.path, true),
-                item);
+        if (!item.id.isFolder()) {
+            const auto values =
+                renaming_ ? AttributeValues::ReplacedAndKept : AttributeValues::PassesThenRemoved;
+            account(ForkWriter(context_, run_)
+                        .shredForksAt(item.parentFd, item.name, &item.id, item.path, true, values),
+                    item);
+        }
     }
     if (context_.preferences().flag(SettingKey::ActivityLog) && !run_.nameShreddingPhase)
         context_.log("File shredded successfully: " + item.path);
 }
 
+void NameShredder::willRemoveEmptiedFolder(const ItemAt& folder) {
+    // ext2, ext3 and ext4 wipe an entry's record when it is removed, but a folder that grew past
+    // one block (an indexed one) keeps copies of the entries that its index splits moved, in
+    // the unused ends of its blocks: names from before the shredding among them. Emptied, its
+    // blocks hold nothing of them; written to their places now, that is what stays on the disk,
+    // as the file system never writes a block again once the removal has freed it.
+    const UniqueFd fd(
+        ::openat(folder.parentFd, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    auto opened = fd ? itemOf(fd.get()) : Result<ItemId>(Error::fromErrno("open"));
+    if (!opened || !sameItem(opened.value(), folder.id)) return;
+    int flags = 0;
+    if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_INDEX_FL) == 0) return;
+    if (::syncfs(fd.get()) != 0)
+        noteProblem(userPath(keyOf(folder.id), folder.path), "names not overwritten on the disk", errno,
+                    errorText(errno));
+}
+
 void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance) {
     const Key key = keyOf(item.id);
     if (outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode == 0) overwritten_.insert(key);
+    if (outcome.attributeValues > 0) foundAttributeValues_ = true;
     // What the name shredding could not overwrite, the removal tries again: only the removal's
     // word counts.
     if (renaming_ && !lastChance) return;

@@ -46,6 +46,10 @@ public:
     void willProcessItem(const ItemAt& item) override;
     // fileManager:shouldProceedAfterError:
     bool shouldProceedAfterError(const FileOperationError& error) override;
+    void willRemoveEmptiedFolder(const ItemAt& folder) override;
+
+    // Some file of the item had user attribute values.
+    bool foundAttributeValues() const { return foundAttributeValues_; }
 
 private:
     friend class RenamePass;
@@ -93,7 +97,8 @@ private:
     std::map<Key, std::uint64_t> namesInside_;
     std::set<Key> overwritten_;
     std::set<std::pair<std::string, std::string>> noted_;
-    Key itemKey_{};          // the item the user chose
+    Key itemKey_{};  // the item the user chose
+    bool foundAttributeValues_ = false;
     bool renaming_ = false;  // inside moveAndRename: overwrites are tried again on removal
 };
 

@@ -34,12 +34,35 @@ struct EntryReport {
     std::vector<ShredProblem> problems;
 };
 
+// Where a file system keeps names or attribute values that a run shredded, out of the run's
+// reach. The item itself was destroyed: this is said, not counted against it.
+enum class KeptIn {
+    FreeSpace,       // xfs: freed folder blocks, until the volume's free space is shredded
+    FreedInodes,     // xfs: short attribute values in freed inodes, which no fill reaches
+    Metadata,        // btrfs: names, attribute values and small files' contents in its metadata
+    DeletedEntries,  // FAT, exFAT: old names in the deleted entries of folders that stay
+};
+
+struct KeptMetadata {
+    std::string mountPoint;
+    KeptIn where = KeptIn::FreeSpace;
+};
+
 struct RunReport {
     std::vector<EntryReport> entries;
     // Mount points whose journals may still hold names this run shredded: the journal was not
     // overwritten (too costly at the end of a run of items, cancelled, failed). Shredding that
     // volume's free space overwrites it.
     std::vector<std::string> namesInJournal = {};
+    // What file systems keep of this run's names and attribute values out of its reach.
+    std::vector<KeptMetadata> keptMetadata = {};
+
+    // Once per volume and kind.
+    void noteKept(KeptMetadata kept) {
+        for (const KeptMetadata& k : keptMetadata)
+            if (k.where == kept.where && k.mountPoint == kept.mountPoint) return;
+        keptMetadata.push_back(std::move(kept));
+    }
 
     // Records a problem against the entry under way (the last one begun).
     void noteProblem(ShredProblem problem) {

@@ -31,12 +31,15 @@ struct RunState {
     std::string fillNote;    // what the fill under way could not reach, said at its end
     std::string endLabel;    // the label a run leaves when it ends (what a fill missed)
     RunReport report;        // what became of each entry, for the front end
-    // Where this run shredded names on a file system with a journal, which holds their old
-    // copies: a folder there, the file system (st_dev) and its mount point.
+    // Where this run shredded names on a file system that keeps old copies of them (a journal
+    // or log, freed folder blocks, deleted entries): a folder there, the file system (st_dev),
+    // its mount point and kind.
     struct NamesInJournal {
         std::string folder;
         std::uint64_t device = 0;
         std::string mountPoint;
+        std::string fsType = {};
+        bool attributeValues = false;  // the item had user attribute values
     };
     std::vector<NamesInJournal> namesShreddedIn;
     // The user cancelled a free-space fill of this run.

@@ -2,6 +2,7 @@
 #include "volumes/JournalFacts.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -59,7 +60,60 @@ std::optional<Ext4Superblock> superblockOf(const JournalRoots& roots, const Moun
     return parseExt4Superblock(bytes);
 }
 
+// The geometry XFS_IOC_FSGEOMETRY answers with: the kernel's struct xfs_fsop_geom (version 5,
+// kernels from 5.1). xfs's own headers come with xfslibs-dev, which nothing else here needs.
+struct XfsGeometry {
+    std::uint32_t blocksize, rtextsize, agblocks, agcount, logblocks, sectsize, inodesize, imaxpct;
+    std::uint64_t datablocks, rtblocks, rtextents, logstart;
+    unsigned char uuid[16];
+    std::uint32_t sunit, swidth;
+    std::int32_t version;
+    std::uint32_t flags, logsectsize, rtsectsize, dirblocksize, logsunit, sick, checked;
+    std::uint64_t reserved[17];
+};
+static_assert(sizeof(XfsGeometry) == 256);
+// Older kernels know the same call only for the first 112 bytes (version 4).
+constexpr unsigned long kXfsGeometry = _IOR('X', 126, XfsGeometry);
+constexpr unsigned long kXfsGeometryV4 = _IOC(_IOC_READ, 'X', 124, 112);
+
+// The log's size in bytes; 0 when the file system does not say.
+std::int64_t xfsLogBytes(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return 0;
+    XfsGeometry g{};
+    if (::ioctl(fd.get(), kXfsGeometry, &g) != 0 && ::ioctl(fd.get(), kXfsGeometryV4, &g) != 0) return 0;
+    return std::int64_t{g.logblocks} * g.blocksize;
+}
+
+void addXfsLog(JournalFacts& facts, const JournalRoots& roots, const MountEntry& mount,
+               const std::string& path) {
+    const auto name = blockDeviceName(roots, mount.major, mount.minor);
+    if (!name) return;
+    const std::string head = roots.xfs + "/" + *name + "/log/log_head_lsn";
+    if (!readLogPosition(head)) return;
+    facts.xfsLog = true;
+    facts.logHead = head;
+    facts.blockSize = 512;
+    facts.blocks = xfsLogBytes(path) / facts.blockSize;
+}
+
 }  // namespace
+
+std::optional<LogPosition> parseLogPosition(std::string_view text) {
+    const std::string t(text);
+    char* end = nullptr;
+    const long long cycle = std::strtoll(t.c_str(), &end, 10);
+    if (end == t.c_str() || *end != ':') return std::nullopt;
+    const char* blockStart = end + 1;
+    const long long block = std::strtoll(blockStart, &end, 10);
+    if (end == blockStart || cycle < 0 || block < 0) return std::nullopt;
+    return LogPosition{cycle, block};
+}
+
+std::optional<LogPosition> readLogPosition(const std::string& logHead) {
+    const auto text = readText(logHead);
+    return text ? parseLogPosition(*text) : std::nullopt;
+}
 
 std::optional<std::int64_t> maxTransactionBlocks(std::string_view infoText) {
     // "12 transactions (3 requested), each up to 5461 blocks"
@@ -110,6 +164,10 @@ Result<JournalFacts> journalOf(const std::string& path, const JournalRoots& root
     facts.fsType = mount->fsType;
     facts.mountPoint = mount->mountPoint;
     facts.device = st.st_dev;
+    if (facts.fsType == "xfs") {
+        addXfsLog(facts, roots, *mount, path);
+        return facts;
+    }
     // An ext2 mount of a file system that has a journal does not write through it.
     if (facts.fsType != "ext3" && facts.fsType != "ext4") return facts;
 

@@ -4,9 +4,10 @@
 // through a jbd2 journal (ext3, ext4), and how many blocks that journal has. Old copies of
 // directory blocks, and so of names, stay in such a journal until it has wrapped.
 //
-// tmpfs keeps everything in memory and has no journal. xfs has a metadata log of its own and
-// btrfs none at all (copy-on-write trees and a log tree for fsync); neither is a jbd2 journal,
-// and neither is reported as one.
+// xfs writes its metadata through a log of its own, which keeps old copies the same way: its
+// size comes from the file system's geometry, and how far it has gone from the log head the
+// kernel shows in /sys/fs/xfs. tmpfs keeps everything in memory and has no journal; btrfs has
+// none (copy-on-write trees and a log tree for fsync).
 
 #include <sys/types.h>
 
@@ -24,6 +25,7 @@ namespace korvane {
 struct JournalRoots {
     SystemRoots system;
     std::string jbd2 = "/proc/fs/jbd2";  // one folder per journal, "<device>-<journal inode>"
+    std::string xfs = "/sys/fs/xfs";     // one folder per mounted xfs, by device name
 };
 
 enum class JournalSize {
@@ -34,6 +36,10 @@ enum class JournalSize {
 
 struct JournalFacts {
     bool jbd2 = false;
+    // An xfs log: blocks and blockSize count it in the log's 512-byte basic blocks, and
+    // logHead names the file that tells where the kernel writes next ("cycle:block").
+    bool xfsLog = false;
+    std::string logHead;
     std::string fsType;
     std::string mountPoint;
     dev_t device = 0;            // st_dev of the file system
@@ -48,6 +54,20 @@ struct JournalFacts {
 Result<JournalFacts> journalOf(const std::string& path, const JournalRoots& roots = {});
 
 // --- pieces, for tests ---
+
+// Where an xfs log writes next, as /sys/fs/xfs/<device>/log/log_head_lsn says it: the number of
+// times the log has gone round, and the basic block in it.
+struct LogPosition {
+    std::int64_t cycle = 0;
+    std::int64_t block = 0;
+};
+std::optional<LogPosition> parseLogPosition(std::string_view text);
+// Basic blocks written into a log of logBlocks between two positions.
+inline std::int64_t logBlocksBetween(const LogPosition& from, const LogPosition& to, std::int64_t logBlocks) {
+    return (to.cycle - from.cycle) * logBlocks + (to.block - from.block);
+}
+// The log's position now; nullopt when the file cannot be read.
+std::optional<LogPosition> readLogPosition(const std::string& logHead);
 
 // The "each up to N blocks" of a jbd2 info file's first line.
 std::optional<std::int64_t> maxTransactionBlocks(std::string_view infoText);

@@ -32,6 +32,40 @@ QString reasonOf(const EntryReport& entry) {
 
 QString items(std::size_t n) { return n == 1 ? QObject::tr("1 item") : QObject::tr("%1 items").arg(n); }
 
+// Where the file systems keep what the run shredded, out of its reach: one sentence each.
+QString keptSentences(const RunReport& report) {
+    QStringList said;
+    const auto volume = [](const std::string& mountPoint) { return QString::fromStdString(mountPoint); };
+    for (const std::string& mountPoint : report.namesInJournal)
+        said << QObject::tr("Names may remain in the journal of %1 until its free space is shredded.")
+                    .arg(volume(mountPoint));
+    for (const KeptMetadata& kept : report.keptMetadata) {
+        switch (kept.where) {
+            case KeptIn::FreeSpace:
+                said << QObject::tr("Names may remain in the free space of %1 until it is shredded.")
+                            .arg(volume(kept.mountPoint));
+                break;
+            case KeptIn::FreedInodes:
+                said << QObject::tr(
+                            "Attribute values may remain in the freed inodes of %1, which shredding its "
+                            "free space does not reach.")
+                            .arg(volume(kept.mountPoint));
+                break;
+            case KeptIn::Metadata:
+                said << QObject::tr(
+                            "%1: btrfs keeps names, attribute values and small files' contents inside "
+                            "its metadata; the free-space shredding cannot reach them.")
+                            .arg(volume(kept.mountPoint));
+                break;
+            case KeptIn::DeletedEntries:
+                said << QObject::tr("Names may remain in deleted entries of the folders on %1.")
+                            .arg(volume(kept.mountPoint));
+                break;
+        }
+    }
+    return said.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 QString durationText(double seconds) {
@@ -54,8 +88,12 @@ RunSummary summarizeRun(const RunReport& report, double seconds) {
     }
     RunSummary summary;
     const QString took = durationText(seconds);
+    const QString kept = keptSentences(report);
+    const auto withKept = [&kept](const QString& text) {
+        return kept.isEmpty() ? text : text + QLatin1Char(' ') + kept;
+    };
     if (left.isEmpty()) {
-        summary.text = QObject::tr("Done: %1 shredded in %2.").arg(items(shredded), took);
+        summary.text = withKept(QObject::tr("Done: %1 shredded in %2.").arg(items(shredded), took));
         return summary;
     }
     const EntryReport* first = nullptr;
@@ -73,6 +111,7 @@ RunSummary summarizeRun(const RunReport& report, double seconds) {
                   .arg(took, items(shredded))
                   .arg(left.size())
                   .arg(firstLeft);
+    summary.text = withKept(summary.text);
     summary.details = left.join(QLatin1Char('\n'));
     return summary;
 }

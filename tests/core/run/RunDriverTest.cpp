@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -278,6 +279,29 @@ TEST_F(RunDriverTest, VolumeDisplayNameIsMappedToItsFreeSpacePath) {
     EXPECT_NE(h.alerts.shown[0].message.find("FREE SPACE on this item: My Disk ?"), std::string::npos);
     EXPECT_TRUE(isRealDirectory(vol + "/Korvane X FreeSpace")) << "declined: the empty fill folder stays";
     EXPECT_TRUE(test::exists(vol + "/inside"));
+}
+
+// A file system that loses data under the move into the holding folder (a FUSE driver was seen
+// emptying a moved folder) leaves nothing to overwrite: the item is not reported destroyed.
+TEST_F(RunDriverTest, DataLostUnderTheRunIsNotDestroyed) {
+    h.set(SettingKey::ConfirmFolders, 0);
+    const std::string d = folder("D");
+    test::writeFile(d + "/inside", std::string(5000, 'x'));
+    // The moment the name shredding begins, the data goes (the driver has measured the item).
+    const ObserverRegistration losing(
+        h.notifications, h.notifications.addObserver(kLoggerLogNotification, [&](const Notification& n) {
+            if (n.object == "File name shredding begin") ASSERT_EQ(::truncate((d + "/inside").c_str(), 0), 0);
+        }));
+    std::vector<std::string> list{d};
+    const RunReport report = h.engine.shredDroppedFile(list);
+
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
+    ASSERT_EQ(report.entries[0].problems.size(), 1u);
+    EXPECT_EQ(report.entries[0].problems[0].path, d);
+    EXPECT_NE(report.entries[0].problems[0].reason.find("the file system lost data under the run: 0 of "),
+              std::string::npos)
+        << report.entries[0].problems[0].reason;
 }
 
 }  // namespace

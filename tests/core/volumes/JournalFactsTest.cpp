@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
@@ -152,6 +154,44 @@ TEST(JournalFacts, FileSystemsWithoutAJbd2JournalSayNone) {
         EXPECT_EQ(facts.value().blocks, 0) << path;
     }
     EXPECT_FALSE(journalOf(dir / "missing"));
+}
+
+TEST(JournalFacts, AnXfsLogsPositionIsReadAsCycleAndBlock) {
+    struct Row {
+        const char* text;
+        std::optional<std::pair<std::int64_t, std::int64_t>> position;
+    };
+    const Row rows[] = {
+        {"1:2\n", std::pair<std::int64_t, std::int64_t>{1, 2}},
+        {"17:131070", std::pair<std::int64_t, std::int64_t>{17, 131070}},
+        {"", std::nullopt},
+        {"3:", std::nullopt},
+        {":4", std::nullopt},
+        {"x:1", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto p = parseLogPosition(row.text);
+        ASSERT_EQ(p.has_value(), row.position.has_value()) << row.text;
+        if (p) {
+            EXPECT_EQ(std::make_pair(p->cycle, p->block), *row.position) << row.text;
+        }
+    }
+    // Once round a log of 100 blocks and 5 more.
+    EXPECT_EQ(logBlocksBetween({1, 90}, {2, 95}, 100), 105);
+}
+
+// xfs's log: its size from the geometry, where it writes from the kernel.
+TEST(JournalFacts, MountedXfsHasItsLogFound) {
+    KORVANE_REQUIRE_ROOT();
+    TempDir dir;
+    test::TestVolume xfs(dir.path(), {.kind = test::FsKind::Xfs, .bytes = 320LL << 20});
+    KORVANE_REQUIRE_VOLUME(xfs);
+    const auto facts = journalOf(xfs.path());
+    ASSERT_TRUE(facts);
+    EXPECT_FALSE(facts.value().jbd2);
+    EXPECT_TRUE(facts.value().xfsLog);
+    EXPECT_EQ(facts.value().blocks * facts.value().blockSize, 64LL << 20);  // mkfs.xfs's least
+    EXPECT_TRUE(readLogPosition(facts.value().logHead));
 }
 
 }  // namespace

@@ -40,6 +40,25 @@ TEST(RunSummary, CountsWhatWasShreddedAndSaysWhyTheRestWasNot) {
                                         "/no (you answered No)"));
 }
 
+// What file systems keep of the shredded names is said at the end of the window's line, whatever
+// became of the items.
+TEST(RunSummary, SaysWhereFileSystemsKeepShreddedNames) {
+    RunReport r{{entry("/v/d", EntryResult::Destroyed)}};
+    r.namesInJournal = {"/v"};
+    r.keptMetadata = {{"/x", KeptIn::FreeSpace},
+                      {"/x", KeptIn::FreedInodes},
+                      {"/b", KeptIn::Metadata},
+                      {"/f", KeptIn::DeletedEntries}};
+    EXPECT_EQ(
+        summarizeRun(r, 1).text,
+        QStringLiteral("Done: 1 item shredded in 1.0 s. Names may remain in the journal of /v until its free "
+                       "space is shredded. Names may remain in the free space of /x until it is shredded. "
+                       "Attribute values may remain in the freed inodes of /x, which shredding its free "
+                       "space does not reach. /b: btrfs keeps names, attribute values and small files' "
+                       "contents inside its metadata; the free-space shredding cannot reach them. Names may "
+                       "remain in deleted entries of the folders on /f."));
+}
+
 TEST(RunSummary, DurationsReadLikeAClock) {
     EXPECT_EQ(durationText(0.43), QStringLiteral("0.4 s"));
     EXPECT_EQ(durationText(12.4), QStringLiteral("12 s"));

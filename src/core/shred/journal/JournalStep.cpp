@@ -28,28 +28,64 @@ std::string namesMayRemainText(const std::string& title) {
     return "Names may remain in the journal of " + title + " until its free space is shredded";
 }
 
-void JournalStep::namesShredded(const std::string& folder) {
+std::string keptText(KeptIn where, const std::string& title) {
+    switch (where) {
+        case KeptIn::FreeSpace:
+            return "Names may remain in the free space of " + title + " until it is shredded";
+        case KeptIn::FreedInodes:
+            return "Attribute values may remain in the freed inodes of " + title +
+                   ", which shredding its free space does not reach";
+        case KeptIn::Metadata:
+            return title +
+                   ": btrfs keeps names, attribute values and small files' contents inside its metadata; the "
+                   "free-space shredding cannot reach them";
+        case KeptIn::DeletedEntries:
+            return "Names may remain in deleted entries of the folders on " + title;
+    }
+    return {};
+}
+
+bool keepsDeletedEntries(const std::string& fsType) {
+    // FUSE drivers: fusefat names itself; exfat-fuse and ntfs-3g (which keeps old names in its
+    // folder indexes alike) mount as a plain fuseblk.
+    return fsType == "vfat" || fsType == "msdos" || fsType == "exfat" || fsType == "fuse.fusefat" ||
+           fsType == "fuse.exfat" || fsType == "fuseblk";
+}
+
+void JournalStep::namesShredded(const std::string& folder, bool attributeValues) {
     const auto facts = context_.journalOf(folder);
-    if (!facts || !facts.value().jbd2) return;
-    // A folder block freed by the removal is never written to its place again (jbd2 revokes
-    // it): whatever version last reached the disk stays there, and that may be the one with
-    // the original names (a sync after they were made wrote it). syncfs writes the renamed
-    // version there now.
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::syncfs(fd.get());
-    run_.namesShreddedIn.push_back(
-        RunState::NamesInJournal{folder, facts.value().device, facts.value().mountPoint});
+    if (!facts) return;
+    const JournalFacts& f = facts.value();
+    const bool ext = f.fsType == "ext2" || f.fsType == "ext3" || f.fsType == "ext4";
+    if (ext) {
+        // A folder or attribute block freed by the removal is never written to its place again
+        // (jbd2 revokes it, and without a journal it is dropped): whatever version last reached
+        // the disk stays there, and that may be the one with the original names and values (a
+        // sync after they were made wrote it). syncfs writes the renamed folders and the
+        // replaced values there now.
+        UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd) ::syncfs(fd.get());
+    }
+    if (f.jbd2 || f.xfsLog || keepsDeletedEntries(f.fsType)) {
+        run_.namesShreddedIn.push_back(
+            RunState::NamesInJournal{folder, f.device, f.mountPoint, f.fsType, attributeValues});
+    }
+}
+
+void JournalStep::kept(KeptIn where, const std::string& mountPoint, const std::string& title) {
+    const std::size_t before = run_.report.keptMetadata.size();
+    run_.report.noteKept(KeptMetadata{mountPoint, where});
+    if (run_.report.keptMetadata.size() == before) return;
+    context_.log(keptText(where, title));
+    if (run_.endLabel.empty()) run_.endLabel = keptText(where, title);
 }
 
 WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
                              std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
     context_.log("Journal shredding begin for: " + title);
-    context_.showLabel("Overwriting the journal of " + title);
+    context_.showLabel((facts.xfsLog ? "Overwriting the log of " : "Overwriting the journal of ") + title);
     context_.showProgress(journalRecord(0, facts));
-    WrapRequest request;
-    request.folder = folder;
-    request.device = facts.device;
-    request.targetBlocks = facts.blocks;
+    WrapRequest request = wrapRequestFor(facts, folder);
     request.budget = budget;
     if (cancellable) request.cancelled = [this] { return context_.freeSpace().cancelRequested(); };
     request.progress = [this, &facts](std::int64_t committed) {
@@ -79,8 +115,13 @@ void JournalStep::namesMayRemain(const std::string& mountPoint, const std::strin
 
 void JournalStep::afterFill(const std::string& entry) {
     const auto facts = context_.journalOf(entry);
-    if (!facts || !facts.value().jbd2) return;
+    if (!facts) return;
     const std::string title = context_.volumeTitle(entry);
+    if (facts.value().fsType == "btrfs") {
+        kept(KeptIn::Metadata, facts.value().mountPoint, title);
+        return;
+    }
+    if (!facts.value().jbd2 && !facts.value().xfsLog) return;
     const auto leftInJournal = [&] {
         namesMayRemain(facts.value().mountPoint, title);
         if (run_.endLabel.empty()) run_.endLabel = namesMayRemainText(title);
@@ -119,8 +160,31 @@ std::string JournalStep::afterItems() {
     std::vector<std::uint64_t> done;
     std::vector<std::string> left;
     for (const RunState::NamesInJournal& note : run_.namesShreddedIn) {
+        const std::string title = context_.volumeTitle(note.mountPoint);
+        if (note.fsType == "xfs") {
+            // Its log could be wrapped as a journal is, but the freed folder blocks would keep
+            // the old names all the same: both wait for the volume's free space.
+            kept(KeptIn::FreeSpace, note.mountPoint, title);
+            if (note.attributeValues) kept(KeptIn::FreedInodes, note.mountPoint, title);
+            continue;
+        }
+        if (keepsDeletedEntries(note.fsType)) {
+            kept(KeptIn::DeletedEntries, note.mountPoint, title);
+            continue;
+        }
         if (std::find(done.begin(), done.end(), note.device) != done.end()) continue;
         done.push_back(note.device);
+        wrapJbd2AfterItems(note, left);
+    }
+    run_.namesShreddedIn.clear();
+    if (left.empty()) return {};
+    std::string titles = left.front();
+    for (std::size_t i = 1; i < left.size(); ++i) titles += ", " + left[i];
+    return namesMayRemainText(titles);
+}
+
+void JournalStep::wrapJbd2AfterItems(const RunState::NamesInJournal& note, std::vector<std::string>& left) {
+    {
         // Any folder of the run on that file system that is still there will do: a later item
         // of the run may have been the folder of an earlier one.
         std::optional<std::string> usable;
@@ -142,11 +206,6 @@ std::string JournalStep::afterItems() {
             left.push_back(title);
         }
     }
-    run_.namesShreddedIn.clear();
-    if (left.empty()) return {};
-    std::string titles = left.front();
-    for (std::size_t i = 1; i < left.size(); ++i) titles += ", " + left[i];
-    return namesMayRemainText(titles);
 }
 
 }  // namespace korvane

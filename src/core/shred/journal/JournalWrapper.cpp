@@ -19,6 +19,10 @@ constexpr const char* kLinkTarget = "f";
 
 std::string folderName(std::int64_t i) { return std::to_string(i); }
 std::string entryPath(std::int64_t i, bool second) { return folderName(i) + (second ? "/b" : "/a"); }
+// A name of 200 characters: three of them no longer fit in an xfs inode.
+std::string paddingPath(std::int64_t i, int k) {
+    return folderName(i) + "/" + std::string(196, 'p') + std::to_string(1000 + k);
+}
 
 // The scratch folder and what is left in it, removed whatever way the work ends.
 class Scratch {
@@ -26,8 +30,9 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    static Result<std::unique_ptr<Scratch>> make(const std::string& folder, dev_t device) {
+    static Result<std::unique_ptr<Scratch>> make(const std::string& folder, dev_t device, int paddingNames) {
         auto s = std::unique_ptr<Scratch>(new Scratch);
+        s->padding_ = paddingNames;
         s->parent_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!s->parent_) return Error::fromErrno("open " + folder);
         const std::string base = std::string(kJournalScratchPrefix) + " " + std::to_string(::getpid());
@@ -56,6 +61,7 @@ public:
     ~Scratch() {
         for (std::int64_t i = 0; i < folders_; ++i) {
             ::unlinkat(dir_.get(), entryPath(i, second_).c_str(), 0);
+            for (int k = 0; k < padding_; ++k) ::unlinkat(dir_.get(), paddingPath(i, k).c_str(), 0);
             ::unlinkat(dir_.get(), folderName(i).c_str(), AT_REMOVEDIR);
         }
         if (file_) ::unlinkat(dir_.get(), kLinkTarget, 0);
@@ -72,10 +78,14 @@ public:
     Result<std::int64_t> makeFolders(std::int64_t n) {
         for (std::int64_t i = 0; i < n; ++i) {
             if (::mkdirat(fd(), folderName(i).c_str(), 0700) != 0) return stoppedAt(errno);
-            if (::linkat(fd(), kLinkTarget, fd(), entryPath(i, false).c_str(), 0) != 0) {
-                const int err = errno;
-                ::unlinkat(fd(), folderName(i).c_str(), AT_REMOVEDIR);
-                return stoppedAt(err);
+            for (int k = 0; k <= padding_; ++k) {
+                const std::string name = k == padding_ ? entryPath(i, false) : paddingPath(i, k);
+                if (::linkat(fd(), kLinkTarget, fd(), name.c_str(), 0) != 0) {
+                    const int err = errno;
+                    for (int j = 0; j < k; ++j) ::unlinkat(fd(), paddingPath(i, j).c_str(), 0);
+                    ::unlinkat(fd(), folderName(i).c_str(), AT_REMOVEDIR);
+                    return stoppedAt(err);
+                }
             }
             folders_ = i + 1;
         }
@@ -113,9 +123,30 @@ private:
     bool file_ = false;
     std::int64_t folders_ = 0;
     bool second_ = false;  // the file's name in every folder: "b" when set, else "a"
+    int padding_ = 0;      // long names per folder besides the renamed one
 };
 
 }  // namespace
+
+WrapRequest wrapRequestFor(const JournalFacts& facts, std::string folder) {
+    WrapRequest request;
+    request.folder = std::move(folder);
+    request.device = facts.device;
+    request.targetBlocks = facts.blocks;
+    if (facts.xfsLog) {
+        // Where the log's head stood before the first commit: the wrap is done once the head
+        // has gone round to it, every block of the log written after it.
+        const auto start = readLogPosition(facts.logHead);
+        request.measured = [start, head = facts.logHead,
+                            size = facts.blocks]() -> std::optional<std::int64_t> {
+            const auto now = readLogPosition(head);
+            if (!start || !now) return std::nullopt;
+            return logBlocksBetween(*start, *now, size);
+        };
+        request.paddingNames = 3;
+    }
+    return request;
+}
 
 std::int64_t wrapBatchSize(std::int64_t targetBlocks) {
     return std::clamp<std::int64_t>(targetBlocks / 8, 64, 4096);
@@ -132,7 +163,7 @@ WrapResult wrapJournal(const WrapRequest& request) {
     };
     const auto cancelled = [&] { return request.cancelled && request.cancelled(); };
 
-    auto made = Scratch::make(request.folder, request.device);
+    auto made = Scratch::make(request.folder, request.device, request.paddingNames);
     if (!made) return finish(WrapOutcome::Failed, made.error());
     Scratch& scratch = *made.value();
     if (cancelled()) return finish(WrapOutcome::Cancelled);
@@ -149,14 +180,24 @@ WrapResult wrapJournal(const WrapRequest& request) {
     // Every commit writes at least one block for each folder: a new folder's first block, or
     // the block whose entry was renamed since the last commit. The inode table, the bitmaps
     // and the descriptor and commit blocks come on top, uncounted.
+    int stalled = 0;
     for (;;) {
         if (::syncfs(scratch.fd()) != 0)
             return finish(WrapOutcome::Failed, Error::fromErrno("commit the journal"));
-        result.committedBlocks += folders.value();
+        if (request.measured) {
+            const auto gone = request.measured();
+            if (!gone) return finish(WrapOutcome::Failed, Error{0, "the log's position could not be read"});
+            // A log that does not move would keep the loop going for ever.
+            stalled = *gone > result.committedBlocks ? 0 : stalled + 1;
+            if (stalled > 3) return finish(WrapOutcome::Failed, Error{0, "the log did not move"});
+            result.committedBlocks = *gone;
+        } else {
+            result.committedBlocks += folders.value();
+        }
         if (request.progress) request.progress(std::min(result.committedBlocks, request.targetBlocks));
         if (result.committedBlocks >= request.targetBlocks) return finish(WrapOutcome::Wrapped);
         if (cancelled()) return finish(WrapOutcome::Cancelled);
-        if (request.budget) {
+        if (request.budget && result.committedBlocks > 0) {
             const double spent = std::chrono::duration<double>(request.now() - start).count();
             const double projected = spent * static_cast<double>(request.targetBlocks) /
                                      static_cast<double>(result.committedBlocks);

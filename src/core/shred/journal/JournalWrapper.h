@@ -9,8 +9,9 @@
 // folder has a block of its own, which is metadata and therefore goes through the journal, and
 // every commit carries each folder's block once: counting one journal block per folder per commit
 // is a lower bound of what was committed (inode table, bitmaps, descriptor and commit blocks
-// come on top), so the journal has surely wrapped when the count reaches its size. No file data
-// is written; the scratch folder and everything in it are gone when the call returns.
+// come on top), so the journal has surely wrapped when the count reaches its size. Where the
+// file system shows how far its log has gone (xfs), that is counted instead. No file data is
+// written; the scratch folder and everything in it are gone when the call returns.
 
 #include <sys/types.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "platform/Result.h"
+#include "volumes/JournalFacts.h"
 
 namespace korvane {
 
@@ -32,6 +34,12 @@ struct WrapRequest {
     std::string folder;  // where the scratch folder is made; on the journaled file system
     dev_t device = 0;    // that file system (st_dev): a folder elsewhere is refused
     std::int64_t targetBlocks = 0;
+    // How many blocks the log has written since the call began, where the file system says it
+    // (xfs's log head); nullopt when it cannot be read. Without it, the lower bound is counted.
+    std::function<std::optional<std::int64_t>()> measured;
+    // Long names each folder holds besides the renamed one: xfs keeps a folder of a few short
+    // names inside its inode, and logs far less per rename than for a folder with a block.
+    int paddingNames = 0;
     // Give up as soon as the cost measured so far says the whole wrap would take longer.
     std::optional<std::chrono::nanoseconds> budget;
     std::function<bool()> cancelled;                       // asked between steps
@@ -49,6 +57,10 @@ struct WrapResult {
 };
 
 WrapResult wrapJournal(const WrapRequest& request);
+
+// The request that wraps the journal or log of facts through a scratch folder in folder: its
+// size, and for an xfs log how far it has gone, read from the kernel.
+WrapRequest wrapRequestFor(const JournalFacts& facts, std::string folder);
 
 // Folders made per commit: large enough that the commit's flush is shared by many blocks, small
 // enough that a nearly full file system has room and a cancel is noticed soon.
