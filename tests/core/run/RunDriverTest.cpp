@@ -290,7 +290,9 @@ TEST_F(RunDriverTest, DataLostUnderTheRunIsNotDestroyed) {
     // The moment the name shredding begins, the data goes (the driver has measured the item).
     const ObserverRegistration losing(
         h.notifications, h.notifications.addObserver(kLoggerLogNotification, [&](const Notification& n) {
-            if (n.object == "File name shredding begin") ASSERT_EQ(::truncate((d + "/inside").c_str(), 0), 0);
+            if (n.object == "File name shredding begin") {
+                ASSERT_EQ(::truncate((d + "/inside").c_str(), 0), 0);
+            }
         }));
     std::vector<std::string> list{d};
     const RunReport report = h.engine.shredDroppedFile(list);
