@@ -122,7 +122,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class NamesRawImage : public ::testing::TestWithParam<Case> {
 protected:
-    // Files with marker names, a short "user.note" each and a 1,000-byte "user.big" on every
+    // Files with marker names, a short "user.note" each and a 900-byte "user.big" on every
     // 20th, in the folder "d", on the disk.
     void populate(TestVolume& volume, bool attributes) {
         const std::string folder = volume.path() + "/d";
@@ -139,7 +139,7 @@ protected:
             const std::string note = "KXNOTE" + std::to_string(1000 + i) + " reviewed by legal";
             ASSERT_EQ(::fsetxattr(fd.get(), "user.note", note.data(), note.size(), 0), 0);
             if (i % 20 == 0) {
-                const std::string big = "KXBIGV" + std::to_string(1000 + i) + std::string(990, 'b');
+                const std::string big = "KXBIGV" + std::to_string(1000 + i) + std::string(890, 'b');
                 ASSERT_EQ(::fsetxattr(fd.get(), "user.big", big.data(), big.size(), 0), 0);
             }
         }
