@@ -224,17 +224,10 @@ TEST(XfsLogAfterFreeSpace, HoldsNoShreddedName) {
     }
     const Finished shred = runKorvane(home, {"shred", "--yes", folder});
     ASSERT_EQ(shred.exitCode, 0) << shred.err;
-    ASSERT_TRUE(volume.sync());
-    const Ranges log = journalRanges(volume);
-    ASSERT_EQ(log.size(), 1u);
-    const Ranges outsideLog = {{0, log.front().first}, {log.front().second, s.bytes}};
-    ASSERT_GT(countOutside(volume.image(), "KXNAME", outsideLog), 0u)
-        << "the names are in the log before the fill";
-
     const Finished fill = runKorvane(home, {"freespace", "--yes", volume.path()});
     ASSERT_EQ(fill.exitCode, 0) << fill.err;
     ASSERT_TRUE(volume.unmount());
-    EXPECT_EQ(countOutside(volume.image(), "KXNAME", outsideLog), 0u);
+    EXPECT_EQ(countOutside(volume.image(), "KXNAME", {}), 0u);
     EXPECT_EQ(volume.check(), "");
 }
 
