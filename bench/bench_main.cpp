@@ -139,7 +139,11 @@ void benchRefill(const Options& o) {
     std::vector<double> ours, libc;
     for (int i = 0; i < o.runs; ++i) {
         ours.push_back(seconds([&] {
-            for (int f = 0; f < kFills; ++f) buffer.setPattern(kPatternRandom);
+            // A fill's bytes are made when a write asks for them: ask for all of them.
+            for (int f = 0; f < kFills; ++f) {
+                buffer.setPattern(kPatternRandom);
+                buffer.data();
+            }
         }));
         libc.push_back(seconds([&] {
             for (int f = 0; f < kFills; ++f) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,7 +18,73 @@ namespace {
 constexpr std::size_t kDegree = 31;
 constexpr std::size_t kSeparation = 3;
 constexpr int kDiscarded = 310;  // glibc throws away ten rounds of the table after seeding
+
+// One step of the recurrence as a matrix over the integers mod 2^32, acting on the history
+// (oldest word first): every word moves one place towards the front, and the new last word is
+// the old first plus the old third from last.
+using Step = std::array<std::array<std::uint32_t, kDegree>, kDegree>;
+using History = GlibcRandom::History;
+
+Step product(const Step& a, const Step& b) {
+    Step c{};
+    for (std::size_t i = 0; i < kDegree; ++i) {
+        for (std::size_t k = 0; k < kDegree; ++k) {
+            const std::uint32_t x = a[i][k];
+            if (x == 0) continue;
+            for (std::size_t j = 0; j < kDegree; ++j) c[i][j] += x * b[k][j];
+        }
+    }
+    return c;
+}
+
+History applied(const Step& m, const History& h) {
+    History out{};
+    for (std::size_t i = 0; i < kDegree; ++i) {
+        std::uint32_t sum = 0;
+        for (std::size_t j = 0; j < kDegree; ++j) sum += m[i][j] * h[j];
+        out[i] = sum;
+    }
+    return out;
+}
+
+// The step raised to 1, 2, 4, ..., 2^31: made once, on first use (about a millisecond).
+const std::array<Step, 32>& stepPowers() {
+    static const std::unique_ptr<const std::array<Step, 32>> powers = [] {
+        auto p = std::make_unique<std::array<Step, 32>>();
+        Step& one = (*p)[0];
+        for (std::size_t i = 0; i + 1 < kDegree; ++i) one[i][i + 1] = 1;
+        one[kDegree - 1][0] = 1;
+        one[kDegree - 1][kDegree - kSeparation] = 1;
+        for (std::size_t k = 1; k < p->size(); ++k) (*p)[k] = product((*p)[k - 1], (*p)[k - 1]);
+        return p;
+    }();
+    return *powers;
+}
+
 }  // namespace
+
+GlibcRandom::GlibcRandom(const History& from) : r_(from), f_(0), b_(kDegree - kSeparation) {}
+
+GlibcRandom::History GlibcRandom::history() const {
+    History h;
+    for (std::size_t j = 0; j < kDegree; ++j) h[j] = r_[(f_ + j) % kDegree];
+    return h;
+}
+
+void GlibcRandom::skip(std::uint32_t n) {
+    // A short way is quicker stepped than multiplied.
+    if (n < kDegree * kDegree) {
+        for (; n > 0; --n) next();
+        return;
+    }
+    History h = history();
+    const auto& powers = stepPowers();
+    for (std::size_t bit = 0; n != 0; ++bit, n >>= 1)
+        if ((n & 1) != 0) h = applied(powers[bit], h);
+    r_ = h;
+    f_ = 0;
+    b_ = kDegree - kSeparation;
+}
 
 void GlibcRandom::reseed(std::uint32_t seed) {
     // glibc keeps the seed in a signed 32-bit word; a seed of 0 would leave the table all zero.

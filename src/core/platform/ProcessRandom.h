@@ -4,6 +4,10 @@
 // disc track data all draw from it. It yields exactly glibc's random() sequence (the unseeded
 // start equals srandom(1)) without sharing glibc's own state, which any library in the
 // process could move on. The lock is taken once per call, so a whole buffer fill is one lock.
+//
+// The recurrence is linear, so the sequence can also be moved on without making its values: a
+// pattern fill takes its values at once, in order (reserve), and whoever writes them makes them
+// later from where they start, on any thread, and only as many as it writes.
 
 #include <array>
 #include <cstddef>
@@ -15,8 +19,19 @@ namespace korvane {
 // glibc's TYPE_3 additive generator (degree 31, separation 3).
 class GlibcRandom {
 public:
+    // The whole state of the generator: its last 31 words, oldest first. The values that follow
+    // depend on nothing else.
+    using History = std::array<std::uint32_t, 31>;
+
     explicit GlibcRandom(std::uint32_t seed = 1) { reseed(seed); }
+    // Continues the sequence from where `from` was taken.
+    explicit GlibcRandom(const History& from);
     void reseed(std::uint32_t seed);
+    History history() const;
+    // Moves the sequence n values on without making them: one product of the history with a
+    // power of the recurrence's step per set bit of n (961 multiplications each), instead of n
+    // values.
+    void skip(std::uint32_t n);
     std::int32_t next() {
         const std::uint32_t v = r_[f_] += r_[b_];
         if (++f_ == 31) f_ = 0;
@@ -41,6 +56,14 @@ public:
     void fillLow16(unsigned char* out, std::size_t n) {
         std::lock_guard lock(mutex_);
         gen_.fillLow16(out, n);
+    }
+    // Takes the next n values for whoever makes them later (GlibcRandom from the history given):
+    // the sequence moves on as if they had been drawn, in the order of the calls.
+    GlibcRandom::History reserve(std::uint32_t n) {
+        std::lock_guard lock(mutex_);
+        const GlibcRandom::History start = gen_.history();
+        gen_.skip(n);
+        return start;
     }
     // n successive values, under one lock.
     void draw(std::int32_t* out, std::size_t n) {

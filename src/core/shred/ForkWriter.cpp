@@ -286,7 +286,7 @@ int ForkWriter::shredAttributes(int fork, bool showProgress, AttributeValues val
         for (std::int64_t done = 0; done < passes; ++done) {
             plan.beforePass(passes - done);
             // The same length in place of the old value, each pass handed to the disk.
-            if (::fsetxattr(fork, name.c_str(), buffer.data(), size, XATTR_REPLACE) != 0) {
+            if (::fsetxattr(fork, name.c_str(), buffer.bytes(size), size, XATTR_REPLACE) != 0) {
                 note(errno);
                 written = false;
             }
@@ -347,9 +347,9 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
     bool failedInGroup = false;
     const auto writePass = [&](Chunk& c) {
         plan.beforePass(c.passes - c.written);
-        if (writes_.writeAt(fork, buffer.data(), c.size, c.position) != 0) {
+        if (writes_.writeAt(fork, buffer.bytes(c.size), c.size, c.position) != 0) {
             // One retry of a small piece at the same place; small pieces from then on.
-            const int retry = writes_.writeAt(fork, buffer.data(), kFallbackChunk, c.position);
+            const int retry = writes_.writeAt(fork, buffer.bytes(kFallbackChunk), kFallbackChunk, c.position);
             if (retry != 0 && refused.error == 0) refused = WriteRefusal{retry, c.position};
             c.size = kFallbackChunk;
             chunkSize = kFallbackChunk;

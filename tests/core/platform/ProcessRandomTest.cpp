@@ -60,6 +60,35 @@ TEST_P(GlibcRandomSeeds, ReseedAndProcessSeedRestartTheSequence) {
     }
 }
 
+// Values taken without being made (a pattern fill made later, on another thread, or only in
+// part) move the sequence exactly as drawing them would, and are made from where they began.
+TEST_P(GlibcRandomSeeds, SkippedAndReservedValuesStayOnTheSequence) {
+    const std::uint32_t seed = GetParam();
+    ::srandom(seed);
+    GlibcRandom gen(seed);
+    // Short ways (stepped), the fill's 65,536, and ways with many bits set (one product each).
+    const std::uint32_t ways[] = {0, 1, 30, 960, 961, 65536, 65537, 1000003, 0x7FFFFFu};
+    for (std::uint32_t n : ways) {
+        ASSERT_EQ(gen.next(), ::random());
+        gen.skip(n);
+        for (std::uint32_t i = 0; i < n; ++i) ::random();
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(gen.next(), ::random()) << "after a skip of " << n;
+    }
+
+    ProcessRandom shared;
+    shared.seed(seed);
+    ::srandom(seed);
+    const GlibcRandom::History start = shared.reserve(65536);
+    ASSERT_EQ(shared.next(), [] {
+        for (int i = 0; i < 65536; ++i) ::random();
+        return ::random();
+    }());
+    // Made afterwards from where the reserved values began: the values libc gave meanwhile.
+    ::srandom(seed);
+    GlibcRandom maker(start);
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(maker.next(), ::random()) << "reserved value " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, GlibcRandomSeeds,
                          ::testing::Values(1u, 0u, 42u, 0x80000000u, 0xFFFFFFFFu, 123456789u, 2u,
                                            0x7FFFFFFFu),

@@ -79,7 +79,7 @@ void PrintTo(const SequenceRow& row, std::ostream* os) { *os << row.name; }
 
 class PassSequence : public ::testing::TestWithParam<SequenceRow> {};
 
-bool filledWith(const PatternBuffer& buffer, unsigned char byte) {
+bool filledWith(PatternBuffer& buffer, unsigned char byte) {
     return std::all_of(buffer.data(), buffer.data() + kChunkSize,
                        [byte](unsigned char b) { return b == byte; });
 }
@@ -163,6 +163,37 @@ std::int32_t valueAfter(std::int64_t draws) {
     GlibcRandom reference;
     for (std::int64_t i = 0; i < draws; ++i) reference.next();
     return reference.next();
+}
+
+// A random fill takes its 65,536 values when it is made, and its bytes are those values however
+// little of it is asked for and whoever makes them: the buffer in parts, or its description.
+TEST(PatternBuffer, RandomFillMadeInPartsOrElsewhereHoldsTheSequencesValues) {
+    EngineHarness h;
+    PatternBuffer buffer(h.random);
+    buffer.setPattern(kPatternRandom);
+    const PatternFill fill = buffer.fill();
+    EXPECT_EQ(h.random.next(), valueAfter(65536)) << "the fill took its values at once";
+
+    GlibcRandom reference;
+    std::vector<unsigned char> expected(kChunkSize);
+    reference.fillLow16(expected.data(), kChunkSize / 2);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{4097}, std::size_t{4098}, kChunkSize}) {
+        const unsigned char* made = buffer.bytes(n);
+        ASSERT_TRUE(std::equal(made, made + n, expected.begin())) << n << " bytes of the buffer";
+        std::vector<unsigned char> elsewhere(n);
+        fill.make(elsewhere.data(), n);
+        ASSERT_TRUE(std::equal(elsewhere.begin(), elsewhere.end(), expected.begin()))
+            << n << " bytes made elsewhere";
+    }
+    // A code without a fill of its own keeps the bytes, made or not.
+    buffer.setPattern(kPatternRandom);
+    buffer.bytes(10);
+    const PatternFill second = buffer.fill();
+    buffer.setPattern(1);
+    EXPECT_EQ(buffer.fill(), second);
+    std::vector<unsigned char> whole(kChunkSize);
+    second.make(whole.data(), kChunkSize);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), buffer.data()));
 }
 
 TEST(OverwritePlan, FixedPatternIsFilledOnceAndOnlyTheCountIsDrawn) {
