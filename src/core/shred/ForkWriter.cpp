@@ -186,7 +186,12 @@ UniqueFd openForkForWriting(const std::string& path) {
 
 std::int64_t ForkWriter::treeForksSize(const std::string& path) {
     std::int64_t total = forksSize(path);
-    for (const std::string& below : subpathsAtPath(path)) total += forksSize(path + "/" + below);
+    for (const std::string& below : subpathsAtPath(path)) {
+        std::string subpath = path;
+        subpath += '/';
+        subpath += below;
+        total += forksSize(subpath);
+    }
     return total;
 }
 
