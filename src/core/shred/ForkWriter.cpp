@@ -93,24 +93,32 @@ std::int64_t userAttributeBytes(int fd) {
 }
 
 // Hands the pass to the disk, then lets the kernel drop the now clean pages, so the overwritten
-// content does not linger in memory. Results are ignored: there is nothing to do about them.
-void flushRange(int fd, std::int64_t from, std::int64_t to) {
-    ::fdatasync(fd);
+// content does not linger in memory. Gives the flush's errno, 0 when the disk took it. The
+// advice writes nothing and drops only clean pages: its result says nothing about the data.
+int flushRange(int fd, std::int64_t from, std::int64_t to) {
+    if (::fdatasync(fd) != 0) return errno;
     ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+    return 0;
 }
 
 // Starts writing a range to the disk without waiting, so that the disk works while the next
-// group is written.
-void startWriteback(int fd, std::int64_t from, std::int64_t to) {
-    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+// group is written. Gives the errno of a refusal, 0 otherwise.
+int startWriteback(int fd, std::int64_t from, std::int64_t to) {
+    const int started =
+        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+    return started == 0 ? 0 : errno;
 }
 
 // Waits until a range started earlier is written, then drops its pages: the page cache does not
-// fill up with pattern data while a big file is written.
-void finishWriteback(int fd, std::int64_t from, std::int64_t to) {
-    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+// fill up with pattern data while a big file is written. Gives the errno of a write the disk
+// refused, 0 when it took them all.
+int finishWriteback(int fd, std::int64_t from, std::int64_t to) {
+    if (::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+        0)
+        return errno;
     ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+    return 0;
 }
 
 // One chunk of a group: where it lies, how many bytes each of its passes writes, and how many of
@@ -260,7 +268,10 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
         // Blocks past the file's data that could not be written (the run past its end on a full
         // disk) held nothing of it; a refusal inside its data leaves data behind.
         const WriteRefusal refused = shredFork(fork.get(), size, showProgress);
-        if (refused.error != 0 && refused.at < size) outcome.writeCode = refused.error;
+        if (refused.error != 0 && refused.at < size)
+            outcome.writeCode = refused.error;
+        else if (refused.flushError != 0)
+            outcome.writeCode = refused.flushError;
     }
     if (attributes) {
         outcome.attributeValues = static_cast<int>(userAttributeNames(selfPath(fork.get())).size());
@@ -288,24 +299,28 @@ int ForkWriter::shredAttributes(int fork, bool showProgress, AttributeValues val
         const auto size = std::min(static_cast<std::size_t>(length), kChunkSize);
         const std::int64_t passes = plan.chunkPassCount();
         bool written = true;
-        for (std::int64_t done = 0; done < passes; ++done) {
+        for (std::int64_t done = 0; done < passes && written; ++done) {
             plan.beforePass(passes - done);
-            // The same length in place of the old value, each pass handed to the disk.
-            if (::fsetxattr(fork, name.c_str(), buffer.bytes(size), size, XATTR_REPLACE) != 0) {
-                note(errno);
+            // The same length in place of the old value, each pass handed to the disk. An
+            // attribute is metadata, which fdatasync may leave behind: fsync takes it along.
+            if (::fsetxattr(fork, name.c_str(), buffer.bytes(size), size, XATTR_REPLACE) != 0 ||
+                ::fsync(fork) != 0) {
+                if (errno != ENODATA) note(errno);  // ENODATA: removed meanwhile
                 written = false;
             }
-            ::fdatasync(fork);
             plan.afterPass();
         }
+        // A value whose passes did not reach the disk is kept, as its file is: removing it
+        // would only put the old bytes out of reach of another try.
+        if (!written) continue;
         if (::fremovexattr(fork, name.c_str()) != 0 && errno != ENODATA) {
             note(errno);
-        } else if (written && showProgress) {
+        } else if (showProgress) {
             run_.mDeepShreddedSize += static_cast<std::int64_t>(size);
             context_.showProgress(progressRecordOf(run_));
         }
     }
-    ::fdatasync(fork);
+    if (::fsync(fork) != 0) note(errno);
     return firstError;
 }
 
@@ -326,6 +341,8 @@ int ForkWriter::replaceAttributes(int fork) {
         if (::fsetxattr(fork, name.c_str(), random.data(), size, XATTR_REPLACE) != 0 && firstError == 0)
             firstError = errno;
     }
+    // The replaced values are on the disk before anything else happens to the file.
+    if (::fsync(fork) != 0 && firstError == 0) firstError = errno;
     return firstError;
 }
 
@@ -401,7 +418,12 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
                                [](const Chunk& c) { return c.written < c.passes; });
         };
         while (passesLeft()) {
-            flushRange(fork, from, to);
+            // A pass the disk did not take ends the fork: the next pass would only hide that
+            // the one before it never arrived.
+            if (const int flushed = flushRange(fork, from, to); flushed != 0) {
+                refused.flushError = flushed;
+                break;
+            }
             for (std::size_t i = 0; i < group.size(); ++i) {
                 if (group[i].written < group[i].passes) writePass(group[i]);
                 if (refused.error != 0 && refused.at == group[i].position && group.size() > i + 1) {
@@ -413,15 +435,24 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
             }
         }
 
-        startWriteback(fork, from, to);
-        if (pendingTo > pendingFrom) finishWriteback(fork, pendingFrom, pendingTo);
+        if (refused.flushError == 0) {
+            if (const int started = startWriteback(fork, from, to); started != 0)
+                refused.flushError = started;
+        }
+        if (refused.flushError == 0 && pendingTo > pendingFrom) {
+            if (const int finished = finishWriteback(fork, pendingFrom, pendingTo); finished != 0)
+                refused.flushError = finished;
+        }
         pendingFrom = from;
         pendingTo = to;
 
-        more = refused.error == 0 && !cancelled() && remaining > 0;
+        more = refused.error == 0 && refused.flushError == 0 && !cancelled() && remaining > 0;
     }
-    // The last passes reach the disk (and its write cache is flushed) before the fork is done.
-    flushRange(fork, 0, 0);  // a length of 0 reaches to the end of the file
+    // The last passes reach the disk (and its write cache is flushed) before the fork is done. A
+    // write error is reported once, to the first flush after it, whichever range it names: the
+    // earlier flushes' results were kept above for that reason.
+    if (const int flushed = flushRange(fork, 0, 0); flushed != 0 && refused.flushError == 0)  // 0: to the end
+        refused.flushError = flushed;
     return refused;
 }
 

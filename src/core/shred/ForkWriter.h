@@ -31,11 +31,15 @@ ForkWrites& fileWrites();
 // free-space cancel request stops.
 enum class FillFile { No, Yes };
 
-// The first write of a fork that was refused even in its small retry: the fork's overwriting
-// ended there. error is 0 when every write got through (or its retry did).
+// What of a fork's overwriting did not reach the disk. error: the first write refused even in
+// its small retry (0 when every write got through, or its retry did); the overwriting ended
+// there. flushError: a flush (fdatasync, sync_file_range) that reported a write the disk did
+// not take; the kernel reports such an error once and not where it lay, so it concerns the
+// whole fork, and the fork's passes ended there.
 struct WriteRefusal {
     int error = 0;
     std::int64_t at = 0;  // offset of the refused write
+    int flushError = 0;
 };
 
 // What becomes of a file's attribute values. A value freed by its removal is never written to
@@ -60,7 +64,9 @@ struct ForkOutcome {
     std::uint64_t names = 1;  // with SharedData: the names the data has
     int attributeCode = 0;    // errno of the first attribute value that could not be overwritten
     int attributeValues = 0;  // user attribute values found (and overwritten unless attributeCode says)
-    int writeCode = 0;        // with Overwritten: errno of a write refused inside the file's data
+    // With Overwritten: errno of a write refused inside the file's data, or of a flush that did
+    // not reach the disk. Either way the data is not destroyed.
+    int writeCode = 0;
 };
 
 class ForkWriter {
@@ -86,13 +92,13 @@ public:
                              const std::string& path, bool showProgress,
                              AttributeValues values = AttributeValues::PassesThenRemoved);
     // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
-    // Gives the first write refused for good.
+    // Gives what did not reach the disk.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:
     // Overwrites each user attribute value of the open file with the passes, flushed, then
-    // removes it (or replaces it once and keeps it). 0, or the errno of the first value that
-    // could not be overwritten or removed.
+    // removes it (or replaces it once and keeps it); a value whose passes did not reach the disk
+    // is kept. 0, or the errno of the first value that could not be overwritten or removed.
     int shredAttributes(int fork, bool showProgress, AttributeValues values);
     int replaceAttributes(int fork);
 

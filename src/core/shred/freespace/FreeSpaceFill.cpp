@@ -132,9 +132,16 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
                 ForkWriter(context_, run_).shredFork(fd.get(), size, true, FillFile::Yes);
             // A full volume is how a fill file ends; anything else the disk refused is free space
             // left as it was.
-            if (written.error != 0 && written.error != ENOSPC && written.error != EDQUOT)
+            const auto full = [](int error) { return error == ENOSPC || error == EDQUOT; };
+            if (written.error != 0 && !full(written.error))
                 run_.report.noteProblem(ShredProblem{fillPath, "free space not overwritten", written.error,
                                                      errorText(written.error)});
+            // A flush the disk refused: what this file wrote may not be there, and a disk that
+            // fails its flushes fails the next file's too.
+            const bool diskFailed = written.flushError != 0 && !full(written.flushError);
+            if (diskFailed && (written.error == 0 || full(written.error)))
+                run_.report.noteProblem(ShredProblem{fillPath, "free space not overwritten",
+                                                     written.flushError, errorText(written.flushError)});
             struct stat st {};
             const bool wroteNothing = ::fstat(fd.get(), &st) == 0 && st.st_size == 0;
             fd.reset();
@@ -159,7 +166,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             }
             // A volume that refuses every write while it still reports free space (a quota, a
             // server) would otherwise get empty fill files without end.
-            if (wroteNothing) break;
+            if (wroteNothing || diskFailed) break;
             if (state_.toFill <= 0) break;
         }
         // Measured while the fill files still hold the rest: what is free now was never written.

@@ -322,6 +322,37 @@ TEST_F(FreeSpaceTest, VolumeRefusingEveryWriteEndsTheFill) {
         1);
 }
 
+// A disk that stops taking writes under the fill: the fill files' writes land in the page cache
+// and their flushes fail. The fill ends at the first such file and says that the free space was
+// not overwritten, with the system's reason, rather than filling memory "successfully".
+TEST(FreeSpaceOnAFailingDisk, EndsAtTheFirstRefusedFlushAndSaysSo) {
+    TempDir dir;
+    test::Ext4OnFailingDisk disk(dir.path(), 64LL << 20, "failing");
+    KORVANE_REQUIRE_VOLUME(disk);
+    test::EngineHarness h;
+    h.volumes.volumes = {{"Failing", disk.volume().path()}};
+    h.set(SettingKey::NumberOfWrites, 2);
+    h.set(SettingKey::OverwritePattern, 3);
+    h.set(SettingKey::ActivityLog, 1);
+    ASSERT_EQ(disk.failWrites(), "");
+
+    std::vector<std::string> list{"Failing"};
+    const RunReport report = h.engine.shredDroppedFile(list);
+
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
+    ASSERT_FALSE(report.entries[0].problems.empty());
+    EXPECT_EQ(report.entries[0].problems[0].what, "free space not overwritten");
+    EXPECT_EQ(report.entries[0].problems[0].code, EIO);
+    const auto lines = h.logLines.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("File shredded successfully: ", 0) == 0 &&
+                                       l.find("/FreeSpace.") != std::string::npos;
+                            }),
+              1);
+}
+
 // ---- the blocks a file system keeps for its administrator ----
 
 struct ReserveCase {
