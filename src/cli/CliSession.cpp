@@ -21,7 +21,7 @@ void journalLine(const std::string& line) { ::syslog(LOG_USER | LOG_INFO, "%s", 
 CliSession::CliSession(SessionOptions options)
     : err_(STDERR_FILENO),
       progress_(err_),
-      alerts_(err_, options.answers, STDIN_FILENO, options.interruptFd),
+      alerts_(err_, options.answers, options.input, options.interruptFd),
       volumes_(systemVolumeLister()),
       engine_(EngineDependencies{settings_.preferences(), random_, mainThread_, progress_, alerts_,
                                  notifications_, volumes_.directory(), workspace_}),
@@ -31,6 +31,7 @@ CliSession::CliSession(SessionOptions options)
                                       // shredded file, with the current passes and no progress.
                                       [this](const std::string& path) { engine_.shredForksQuietly(path); }}) {
     ::openlog("korvane", LOG_PID, LOG_USER);
+    err_.setJsonLines(options.progressJson);
     progress_.setQuiet(options.quiet);
     progress_.setVerbose(options.verbose);
     alerts_.setQuiet(options.quiet);

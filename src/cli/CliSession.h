@@ -26,6 +26,10 @@ struct SessionOptions {
     int interruptFd = -1;  // InterruptWatcher::wakeFd, or -1
     bool quiet = false;    // --quiet
     bool verbose = false;  // --verbose
+    // Where answers are read: standard input, or -1 when it holds something else (a list of
+    // paths) and nobody can be asked.
+    int input = 0;
+    bool progressJson = false;  // --progress=json
 };
 
 // The session of `korvane shred` or `korvane freespace` as its options ask.

@@ -19,8 +19,11 @@ enum Option : unsigned {
     kPasses = 1u << 6,
     kJson = 1u << 7,
     kDrive = 1u << 8,
+    kProgress = 1u << 9,
+    kFilesFrom = 1u << 10,
 };
-constexpr unsigned kRunOptions = kYes | kQuiet | kVerbose | kDryRun | kSet | kPasses;
+constexpr unsigned kRunOptions =
+    kYes | kQuiet | kVerbose | kDryRun | kSet | kPasses | kJson | kProgress | kFilesFrom;
 
 struct CommandEntry {
     Command command;
@@ -70,6 +73,27 @@ const CommandEntry& entryOf(Command command) {
 
 Error usage(std::string message) { return Error{0, std::move(message)}; }
 
+// The short options that take no value, by letter.
+constexpr std::string_view kFlagLetters = "hyqvn0";
+
+// "-yn" is "-y -n", as getopt takes it. Anything else stays as it is, and is refused later
+// when it is no option of the command.
+void splitBundles(std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    bool options = true;
+    for (const std::string& arg : args) {
+        if (arg == "--") options = false;
+        const bool bundle = options && arg.size() > 2 && arg[0] == '-' && arg[1] != '-' &&
+                            arg.find_first_not_of(kFlagLetters, 1) == std::string::npos;
+        if (!bundle) {
+            out.push_back(arg);
+            continue;
+        }
+        for (std::size_t i = 1; i < arg.size(); ++i) out.push_back(std::string("-") + arg[i]);
+    }
+    args = std::move(out);
+}
+
 // The general options, accepted before any command.
 Result<CommandLine> parseWithoutCommand(const std::vector<std::string>& args) {
     CommandLine line;
@@ -106,7 +130,8 @@ Command commandNamed(std::string_view name) {
     return entry ? entry->command : Command::None;
 }
 
-Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
     if (args.empty()) return usage("no command given");
     const CommandEntry* entry = entryNamed(args.front());
     if (!entry) return parseWithoutCommand(args);
@@ -124,6 +149,7 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         return line;
     }
     const std::string prefix = "'korvane " + std::string(entry->name) + "'";
+    splitBundles(args);
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -145,6 +171,15 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
                 line.dryRun = true;
             } else if ((takes & kJson) && arg == "--json") {
                 line.json = true;
+            } else if ((takes & kFilesFrom) && (arg == "-0" || arg == "--null")) {
+                line.nulSeparated = true;
+            } else if (auto from = (takes & kFilesFrom) ? valueOption(args, i, "--files-from") : std::nullopt) {
+                if (from->empty()) return usage("'--files-from' takes a file, or - for standard input");
+                line.filesFrom = *from;
+            } else if (auto format = (takes & kProgress) ? valueOption(args, i, "--progress") : std::nullopt) {
+                if (*format != "json" && *format != "text")
+                    return usage("'--progress' takes json or text (not '" + *format + "')");
+                line.progressJson = *format == "json";
             } else if (auto set = (takes & kSet) ? valueOption(args, i, "--set") : std::nullopt) {
                 if (set->find('=') == std::string::npos)
                     return usage("'--set' takes KEY=VALUE, for example NSA=yes");
@@ -167,7 +202,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     const std::size_t count = line.operands.size();
     if (line.reset && count > 0) return usage("'--reset' takes no key or value");
     if (line.quiet && line.verbose) return usage("'--quiet' and '--verbose' cannot go together");
-    if (count < entry->minOperands) {
+    if (line.nulSeparated && !line.filesFrom) return usage("'-0' goes with '--files-from FILE'");
+    // The paths may all come from the list.
+    if (count < entry->minOperands && !line.filesFrom) {
         return usage(prefix + (entry->command == Command::Freespace ? " needs at least one volume"
                                                                     : " needs at least one path"));
     }

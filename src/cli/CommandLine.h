@@ -31,7 +31,11 @@ struct CommandLine {
     bool quiet = false;                // --quiet: shred, freespace
     bool verbose = false;              // --verbose: shred, freespace
     bool dryRun = false;               // --dry-run: shred, freespace
-    bool json = false;                 // --json: volumes
+    bool json = false;                 // --json: volumes, shred, freespace
+    bool progressJson = false;         // --progress=json: shred, freespace
+    // --files-from FILE ("-" for standard input), with -0 / --null: NUL-separated names.
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
     // --set KEY=VALUE and --passes N (shred, freespace): settings for this run only, in the
     // order given; checked by the command.
     std::vector<std::string> sets;
@@ -45,7 +49,8 @@ std::string_view commandName(Command command);
 Command commandNamed(std::string_view name);
 
 // args are the arguments after the program's name. Options may stand anywhere before "--";
-// everything after "--" is an operand, so a path that begins with "-" can be given.
+// everything after "--" is an operand, so a path that begins with "-" can be given. Short
+// options that take no value may be bundled ("-yn").
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace korvane::cli

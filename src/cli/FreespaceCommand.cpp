@@ -14,8 +14,11 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "cli/ItemRun.h"
+#include "cli/JsonText.h"
+#include "cli/OperandList.h"
 #include "cli/ProgressText.h"
 #include "cli/RunSettings.h"
+#include "cli/ShellQuote.h"
 #include "platform/Paths.h"
 #include "volumes/FreeBytes.h"
 #include "volumes/FreespacePath.h"
@@ -33,14 +36,14 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
         if (v.title == operand) named.push_back(v.volume.mountPoint);
     if (named.size() > 1) {
         std::string points;
-        for (const std::string& m : named) points += "\n  " + m;
-        return Error{0, "'" + operand + "' is the name of " + std::to_string(named.size()) +
+        for (const std::string& m : named) points += "\n  " + shellQuoted(m);
+        return Error{0, shellQuoted(operand) + " is the name of " + std::to_string(named.size()) +
                             " volumes; give the mount point of the one you mean:" + points};
     }
     if (const std::string byName = volumes.directory().pathForDisk(operand); byName != operand) return byName;
 
     const auto path = realPath(operand);
-    if (!path) return Error{0, "'" + operand + "' is not a mounted volume (korvane volumes lists them)"};
+    if (!path) return Error{0, shellQuoted(operand) + " is not a mounted volume (korvane volumes lists them)"};
     for (const OfferedVolume& v : volumes.volumes())
         if (v.volume.mountPoint == *path || v.freespacePath == *path) return v.freespacePath;
 
@@ -53,12 +56,12 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
     const auto mount = std::find_if(mounts.rbegin(), mounts.rend(),
                                     [&](const MountEntry& m) { return m.mountPoint == *path; });
     if (mount == mounts.rend()) {
-        return Error{0, "'" + operand + "' is not a mounted volume (korvane volumes lists them)"};
+        return Error{0, shellQuoted(operand) + " is not a mounted volume (korvane volumes lists them)"};
     }
     const auto freespacePath = freespacePathFor(*path);
     if (!freespacePath) {
-        return Error{0, "cannot shred the free space of '" + operand +
-                            "': neither its root nor a folder of yours on it can be written"};
+        return Error{0, "cannot shred the free space of " + shellQuoted(operand) +
+                            ": neither its root nor a folder of yours on it can be written"};
     }
     VolumeInfo info;
     info.mountPoint = *path;
@@ -71,29 +74,57 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
 }  // namespace
 
 int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
-    CliSession session(runSessionOptions(line.yes, line.quiet, line.verbose, interrupts.wakeFd()));
+    auto operands = runOperands(line);
+    if (!operands) return usageError(operands.error().message, Command::Freespace);
+    SessionOptions options = runSessionOptions(line.yes, line.quiet, line.verbose, interrupts.wakeFd());
+    if (line.filesFrom == "-") options.input = -1;  // standard input holds the list, not answers
+    options.progressJson = line.progressJson;
+    CliSession session(options);
     if (const Status set = applyRunSettings(line.sets, line.passes, session.preferences()); !set)
         return usageError(set.error().message, Command::Freespace);
-    std::vector<std::string> list;
-    for (const std::string& operand : line.operands) {
+    std::vector<PlannedEntry> plan;
+    for (const std::string& operand : operands.value()) {
         auto entry = volumeEntry(operand, session.volumes());
         if (!entry) return usageError(entry.error().message, Command::Freespace);
-        if (std::find(list.begin(), list.end(), entry.value()) == list.end())
-            list.push_back(std::move(entry).value());
+        const bool again = std::any_of(plan.begin(), plan.end(),
+                                       [&](const PlannedEntry& p) { return p.entry == entry.value(); });
+        if (again) continue;
+        PlannedEntry p{operand, entry.value()};
+        p.bytes = freeBytesAt(p.entry);
+        for (const OfferedVolume& v : session.volumes().volumes())
+            if (v.freespacePath == p.entry) p.mountPoint = v.volume.mountPoint;
+        plan.push_back(std::move(p));
+    }
+    if (plan.empty()) {
+        if (line.json) std::printf("%s\n", JsonObject().text("type", "totals").number("entries", 0).str().c_str());
+        return kExitDone;
     }
     if (line.dryRun) {
-        for (const std::string& entry : list) {
-            const std::string text = session.engine().volumeTitle(entry) + ": " +
-                                     sizeText(freeBytesAt(entry)) + " of free space would be filled from " +
-                                     entry;
+        for (const PlannedEntry& p : plan) {
+            const std::string title = session.engine().volumeTitle(p.entry);
+            if (line.json) {
+                std::printf("%s\n", JsonObject()
+                                        .text("type", "plan")
+                                        .text("path", p.given)
+                                        .text("entry", p.entry)
+                                        .text("title", title)
+                                        .text("result", "would-fill")
+                                        .number("bytes", p.bytes)
+                                        .str()
+                                        .c_str());
+                continue;
+            }
+            const std::string text = shellQuoted(title) + ": " + sizeText(p.bytes.value_or(0)) +
+                                     " of free space would be filled from " + shellQuoted(p.entry);
             std::printf("%s\n", text.c_str());
         }
         return kExitDone;
     }
     ItemRun run(session, interrupts);
     run.setVerbose(line.verbose);
+    run.setJson(line.json);
     run.setSummary(!line.quiet && (line.verbose || session.err().isTerminal()));
-    return run.run(std::move(list));
+    return run.run(std::move(plan));
 }
 
 }  // namespace korvane::cli

@@ -2,12 +2,14 @@
 #include "cli/ItemRun.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "cli/CommandLine.h"
+#include "cli/RunJson.h"
 #include "cli/ProgressText.h"
 #include "cli/RunOutcome.h"
 #include "cli/ShellQuote.h"
@@ -35,27 +37,6 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-// Where a file system keeps what the run shredded, out of its reach (not counted against the run:
-// the items themselves were destroyed).
-std::string keptLine(const KeptMetadata& kept) {
-    const std::string volume = shellQuoted(kept.mountPoint);
-    switch (kept.where) {
-        case KeptIn::FreeSpace:
-            return "names of shredded items may remain in the free space of " + volume +
-                   " until it is shredded (korvane freespace " + volume + ")";
-        case KeptIn::FreedInodes:
-            return "attribute values of shredded items may remain in the freed inodes of " + volume +
-                   ", which shredding its free space does not reach";
-        case KeptIn::Metadata:
-            return volume +
-                   ": btrfs keeps names, attribute values and small files' contents inside its metadata; the "
-                   "free-space shredding cannot reach them";
-        case KeptIn::DeletedEntries:
-            return "names of shredded items may remain in deleted entries of the folders on " + volume;
-    }
-    return {};
-}
-
 }  // namespace
 
 ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
@@ -65,9 +46,14 @@ ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
     NotificationCenter& center = session_.notifications();
     freespaceObserver_ = ObserverRegistration(
         center, center.addObserver(kFreespaceNotification, [this](const Notification& n) {
+            {
+                std::lock_guard lock(fillMutex_);
+                fillEntry_ = n.object.value_or("");
+            }
             // A volume's treatment begins: no item of the user's is under way.
             if (!n.object) return;
-            session_.progress().clearItem();
+            const auto planned = planned_.find(*n.object);
+            session_.progress().setVolume(planned != planned_.end() ? planned->second->given : *n.object);
             std::lock_guard lock(currentMutex_);
             current_.clear();
         }));
@@ -92,7 +78,10 @@ void ItemRun::onInterrupt(int signal, int count) {
         std::lock_guard lock(fillMutex_);
         stopRequested_ = true;
         // Taken only while a fill runs; a fill that has just ended is not cancelled.
-        if (session_.engine().requestFreeSpaceCancel()) fillCancelled_ = cancelled = true;
+        if (session_.engine().requestFreeSpaceCancel()) {
+            cancelledFill_ = fillEntry_;
+            cancelled = true;
+        }
     }
     session_.err().line(cancelled
                             ? "korvane: cancelling the free-space fill; its files are being removed "
@@ -103,7 +92,7 @@ void ItemRun::onInterrupt(int signal, int count) {
 void ItemRun::onFill(bool running) {
     std::lock_guard lock(fillMutex_);
     // Interrupted between the volume's first step and its fill: the fill cancels at once.
-    if (running && stopRequested_ && session_.engine().requestFreeSpaceCancel()) fillCancelled_ = true;
+    if (running && stopRequested_ && session_.engine().requestFreeSpaceCancel()) cancelledFill_ = fillEntry_;
 }
 
 void ItemRun::onItemBegins() {
@@ -115,14 +104,13 @@ void ItemRun::onItemBegins() {
         if (current_ == entry) return;
         current_ = entry;
     }
-    const auto shown = shown_.find(entry);
-    const auto size = itemSizes_.find(entry);
-    const auto expected = expected_.find(entry);
-    session_.progress().setItem(
-        shown != shown_.end() ? shown->second : entry,
-        size != itemSizes_.end() ? std::optional<std::int64_t>(size->second) : std::nullopt,
-        expected != expected_.end() ? std::optional<std::int64_t>(expected->second) : std::nullopt);
-    if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(list_->front()));
+    const auto planned = planned_.find(entry);
+    if (planned != planned_.end()) {
+        session_.progress().setItem(planned->second->given, planned->second->bytes, planned->second->expected);
+    } else {
+        session_.progress().setItem(entry, std::nullopt, std::nullopt);
+    }
+    if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(entry));
 }
 
 void ItemRun::sayWhatIsLeftHalfway() {
@@ -146,66 +134,109 @@ void ItemRun::sayWhatIsLeftHalfway() {
         session_.err().line("korvane: a holding folder is left: " + shellQuoted(folder));
 }
 
-int ItemRun::run(std::vector<std::string> list) {
-    if (verbose_) {
-        NotificationCenter& center = session_.notifications();
-        logObserver_ = ObserverRegistration(
-            center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
-                if (n.object) session_.err().line("korvane: " + *n.object);
-            }));
-    }
-    const auto started = std::chrono::steady_clock::now();
-    list_ = &list;
-    const RunReport report = session_.engine().shredDroppedFile(list);
-    list_ = nullptr;
-    logObserver_ = ObserverRegistration();
-    session_.progress().finish();
-    // A run that stopped at a busy free-space fill leaves its log open: the windows close it
-    // when they quit, and so does the process here. A log that is closed drops both.
-    session_.notifications().post(kLoggerLogNotification, std::string(kQuitInterruptedShreddingLine));
-    session_.notifications().post(kLoggerCloseNotification);
-
+int ItemRun::run(std::vector<PlannedEntry> plan) {
+    std::vector<std::string> list;
     RunFacts facts;
-    facts.interrupted = interrupts_.interrupted();
-    facts.namesOutside = namesOutside_;
-    facts.stillThere = stillThere;
-    const RunOutcome outcome = describeRun(report, facts);
-    for (const std::string& line : outcome.lines) session_.err().line("korvane: " + line);
-    // Not counted against the run: the items themselves were destroyed.
-    for (const std::string& mountPoint : report.namesInJournal) {
-        session_.err().line(
-            "korvane: names of shredded items may remain in the journal of " + shellQuoted(mountPoint) +
-            " until its free space is shredded (korvane freespace " + shellQuoted(mountPoint) + ")");
+    std::optional<std::int64_t> expected = 0;
+    for (const PlannedEntry& p : plan) {
+        if (p.missing) continue;
+        list.push_back(p.entry);
+        planned_[p.entry] = &p;
+        if (p.namesOutside > 0) facts.namesOutside[p.entry] = p.namesOutside;
+        expected = expected && p.expected ? std::optional(*expected + *p.expected) : std::nullopt;
     }
-    for (const KeptMetadata& kept : report.keptMetadata) session_.err().line("korvane: " + keptLine(kept));
+    session_.progress().setRunExpected(expected);
+    const auto started = std::chrono::steady_clock::now();
+    RunReport report;
+    if (!list.empty()) {
+        if (verbose_) {
+            NotificationCenter& center = session_.notifications();
+            logObserver_ = ObserverRegistration(
+                center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
+                    if (n.object) session_.err().line("korvane: " + *n.object);
+                }));
+        }
+        list_ = &list;
+        report = session_.engine().shredDroppedFile(list);
+        list_ = nullptr;
+        logObserver_ = ObserverRegistration();
+        session_.progress().finish();
+        // A run that stopped at a busy free-space fill leaves its log open: the windows close it
+        // when they quit, and so does the process here. A log that is closed drops both.
+        session_.notifications().post(kLoggerLogNotification, std::string(kQuitInterruptedShreddingLine));
+        session_.notifications().post(kLoggerCloseNotification);
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
 
-    bool done = outcome.everythingDestroyed;
+    facts.interrupted = interrupts_.interrupted();
+    facts.stillThere = stillThere;
     {
         std::lock_guard lock(fillMutex_);
-        if (fillCancelled_) {
-            session_.err().line(
-                "korvane: free-space shredding was cancelled: the free space was not all overwritten");
-            done = false;
+        facts.cancelledFill = cancelledFill_;
+    }
+    const RunOutcome outcome = describeRun(report, facts);
+    for (const std::string& line : outcome.lines) session_.err().line("korvane: " + line);
+    for (const RunNotice& notice : outcome.notices) session_.err().line("korvane: " + notice.text);
+
+    // The outcome of each operand, in the order given; an operand that was not there has none.
+    TotalsJson totals;
+    totals.entries = plan.size();
+    totals.seconds = std::chrono::duration<double>(took).count();
+    totals.interrupted = facts.interrupted;
+    totals.notices = outcome.notices;
+    bool everythingDestroyed = outcome.everythingDestroyed;
+    std::vector<std::string> jsonLines;
+    for (const PlannedEntry& p : plan) {
+        EntryJson e{p.given, p.entry, false, "missing", std::nullopt, 0, {}, {}};
+        const EntryOutcome* found = nullptr;
+        if (!p.missing) {
+            for (const EntryOutcome& o : outcome.entries)
+                if (o.entry == p.entry) found = &o;
         }
+        if (p.missing) e.problems.push_back(*p.missing);
+        if (found) {
+            e.volume = found->volume;
+            e.result = resultName(found->result);
+            e.bytes = p.bytes;
+            e.bytesOverwritten = bytesOverwrittenFor(p.bytes, found->result);
+            e.problems = found->problems;
+            if (found->result == EntryResult::Destroyed) {
+                ++totals.destroyed;
+                totals.bytes += p.bytes.value_or(0);
+            }
+            // What the entry's volume keeps of it, where anything of it was destroyed.
+            if (found->result == EntryResult::Destroyed || found->result == EntryResult::Incomplete) {
+                for (const RunNotice& n : outcome.notices)
+                    if (!p.mountPoint.empty() && n.mountPoint == p.mountPoint) e.notices.push_back(n);
+            }
+        } else {
+            everythingDestroyed = false;
+        }
+        totals.bytesOverwritten += e.bytesOverwritten.value_or(0);
+        if (json_) jsonLines.push_back(entryJson(e));
+    }
+    totals.complete = everythingDestroyed;
+    if (session_.err().jsonLines()) {
+        const int signal = interrupts_.firstSignal();
+        session_.err().jsonLine(
+            endJson(totals, signal != 0 ? 128 + signal : everythingDestroyed ? kExitDone : kExitNotDone));
+    }
+    if (json_) {
+        jsonLines.push_back(totalsJson(totals));
+        for (const std::string& line : jsonLines) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
     }
     if (summary_) {
-        std::size_t destroyed = 0;
-        std::int64_t bytes = 0;
-        for (const EntryReport& e : report.entries) {
-            if (e.result != EntryResult::Destroyed) continue;
-            ++destroyed;
-            if (const auto size = sizes_.find(e.entry); size != sizes_.end()) bytes += size->second;
-        }
-        const auto took =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        const std::size_t failed = report.entries.size() - destroyed;
+        const std::size_t failed = plan.size() - totals.destroyed;
         session_.err().line(
-            "korvane: " + std::to_string(destroyed) + " of " + std::to_string(report.entries.size()) +
-            (report.entries.size() == 1 ? " item" : " items") + " destroyed" +
-            (bytes > 0 ? " (" + sizeText(bytes) + ")" : std::string()) + " in " + durationText(took) +
+            "korvane: " + std::to_string(totals.destroyed) + " of " + std::to_string(plan.size()) +
+            (plan.size() == 1 ? " item" : " items") + " destroyed" +
+            (totals.bytes > 0 ? " (" + sizeText(totals.bytes) + ")" : std::string()) + " in " +
+            durationText(std::chrono::duration_cast<std::chrono::seconds>(took)) +
             (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
     }
-    return done ? kExitDone : kExitNotDone;
+    planned_.clear();
+    return everythingDestroyed ? kExitDone : kExitNotDone;
 }
 
 }  // namespace korvane::cli

@@ -13,14 +13,29 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliSession.h"
 #include "cli/InterruptWatcher.h"
 #include "platform/NotificationCenter.h"
+#include "shred/RunReport.h"
 
 namespace korvane::cli {
+
+// One operand of a run as the command planned it.
+struct PlannedEntry {
+    std::string given;  // as the user named it (a relative path, a volume's name)
+    std::string entry;  // what the engine is given: an absolute path, a free-space path
+    // Why the operand was not handed to the engine (a path with nothing there); the rest of the
+    // run goes on without it.
+    std::optional<ShredProblem> missing = {};
+    std::optional<std::int64_t> bytes = {};  // the files' data as found, or the free space to fill
+    std::optional<std::int64_t> expected = {};  // what the engine's done counter grows by for it
+    int namesOutside = 0;                  // a single file's names outside what the user chose
+    std::string mountPoint = {};           // the volume it lies on, for what that volume keeps
+};
 
 class ItemRun {
 public:
@@ -29,26 +44,18 @@ public:
     ItemRun& operator=(const ItemRun&) = delete;
     ~ItemRun();
 
-    // Entries that are single files whose data has more names outside what the user chose.
-    void setNamesOutside(std::map<std::string, int> namesOutside) { namesOutside_ = std::move(namesOutside); }
-    // How the user named each entry, and the sizes the progress line shows for them.
-    void setShownNames(std::map<std::string, std::string> shown) { shown_ = std::move(shown); }
-    void setItemSizes(std::map<std::string, std::int64_t> sizes) { itemSizes_ = std::move(sizes); }
-    // The bytes each entry will take to write, where the pass count tells them.
-    void setExpectedBytes(std::map<std::string, std::int64_t> expected) { expected_ = std::move(expected); }
     // --verbose: each item as it begins and each line the engine logs, as it happens.
     void setVerbose(bool verbose) { verbose_ = verbose; }
-    // A line at the end: how many entries were destroyed of how many, their bytes (entries
-    // found in sizes), the time taken, and the failures.
-    void setSummary(bool summary, std::map<std::string, std::int64_t> sizes = {}) {
-        summary_ = summary;
-        sizes_ = std::move(sizes);
-    }
+    // A line at the end: how many entries were destroyed of how many, their bytes, the time
+    // taken, and the failures.
+    void setSummary(bool summary) { summary_ = summary; }
+    // --json: each entry's outcome and the totals as JSON lines on standard output.
+    void setJson(bool json) { json_ = json; }
 
-    // Runs the driver over list (at least one entry) on this thread and says on standard error
-    // what was not fully destroyed and why; kExitDone when every entry was destroyed (a volume's
-    // free space shredded), kExitNotDone otherwise.
-    int run(std::vector<std::string> list);
+    // Runs the driver over the planned entries that are there, on this thread, and says on
+    // standard error what was not fully destroyed and why; kExitDone when every entry was
+    // destroyed (a volume's free space shredded), kExitNotDone otherwise.
+    int run(std::vector<PlannedEntry> plan);
 
 private:
     void onInterrupt(int signal, int count);
@@ -59,17 +66,15 @@ private:
 
     CliSession& session_;
     InterruptWatcher& interrupts_;
-    std::map<std::string, int> namesOutside_;
     bool verbose_ = false;
-    std::map<std::string, std::string> shown_;
-    std::map<std::string, std::int64_t> itemSizes_;
-    std::map<std::string, std::int64_t> expected_;
     bool summary_ = false;
-    std::map<std::string, std::int64_t> sizes_;
+    bool json_ = false;
+    std::map<std::string, const PlannedEntry*> planned_;  // by engine entry, while run() runs
     ObserverRegistration logObserver_;
     std::mutex fillMutex_;
-    bool fillCancelled_ = false;  // a fill was cut short: that volume was not done
     bool stopRequested_ = false;  // under fillMutex_
+    std::string fillEntry_;       // the volume whose fill runs (under fillMutex_)
+    std::string cancelledFill_;   // a fill cut short: that volume was not done (under fillMutex_)
     // The driver's list while it runs, read on the run thread as an item begins.
     const std::vector<std::string>* list_ = nullptr;
     std::mutex currentMutex_;

@@ -21,8 +21,8 @@ std::string whereItIsNow(const std::string& path, const EntryReport& e) {
     return appendPath(parentPath(e.entry), path.substr(end + 2));
 }
 
-std::string problemLine(const ShredProblem& p, const EntryReport& e) {
-    std::string line = "  " + shellQuoted(whereItIsNow(p.path, e)) + ": " + p.what;
+std::string problemLine(const ShredProblem& p) {
+    std::string line = "  " + shellQuoted(p.path) + ": " + p.what;
     if (!p.reason.empty()) line += ": " + p.reason;
     return line;
 }
@@ -50,49 +50,112 @@ std::string heading(const EntryReport& e, bool interrupted) {
     return what + ": " + entry;
 }
 
+RunNotice keptNotice(const KeptMetadata& kept) {
+    const std::string volume = shellQuoted(kept.mountPoint);
+    switch (kept.where) {
+        case KeptIn::FreeSpace:
+            return {"names-in-free-space", kept.mountPoint,
+                    "names of shredded items may remain in the free space of " + volume +
+                        " until it is shredded (korvane freespace " + volume + ")"};
+        case KeptIn::FreedInodes:
+            return {"attribute-values-in-freed-inodes", kept.mountPoint,
+                    "attribute values of shredded items may remain in the freed inodes of " + volume +
+                        ", which shredding its free space does not reach"};
+        case KeptIn::Metadata:
+            return {"kept-in-metadata", kept.mountPoint,
+                    volume +
+                        ": btrfs keeps names, attribute values and small files' contents inside its "
+                        "metadata; the free-space shredding cannot reach them"};
+        case KeptIn::DeletedEntries:
+            return {"names-in-deleted-entries", kept.mountPoint,
+                    "names of shredded items may remain in deleted entries of the folders on " + volume};
+    }
+    return {};
+}
+
 }  // namespace
+
+const char* resultName(EntryResult result) {
+    switch (result) {
+        case EntryResult::Destroyed:
+            return "destroyed";
+        case EntryResult::Incomplete:
+            return "incomplete";
+        case EntryResult::NotShredded:
+            return "not-shredded";
+        case EntryResult::Declined:
+            return "declined";
+        case EntryResult::NotReached:
+            break;
+    }
+    return "not-reached";
+}
 
 RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
     RunOutcome out;
     for (const EntryReport& e : report.entries) {
-        std::string head = heading(e, facts.interrupted);
-        const bool nameRemoved =
-            !e.volume && (e.result == EntryResult::Destroyed || e.result == EntryResult::Incomplete);
-        if (head.empty() && !e.volume && facts.stillThere && facts.stillThere(e.entry)) {
+        EntryOutcome entry{e.entry, e.volume, e.result, {}};
+        for (ShredProblem p : e.problems) {
+            p.path = whereItIsNow(p.path, e);
+            entry.problems.push_back(std::move(p));
+        }
+        if (e.volume && e.entry == facts.cancelledFill &&
+            (e.result == EntryResult::Destroyed || e.result == EntryResult::Incomplete)) {
+            // The engine counts a fill that ended as done, however it ended.
+            entry.result = EntryResult::Incomplete;
+            entry.problems.push_back(
+                {e.entry, "free space not overwritten", 0, "the fill was cancelled before the volume was full"});
+        }
+        const bool there = !e.volume && facts.stillThere && facts.stillThere(e.entry);
+        EntryReport judged = e;
+        judged.result = entry.result;
+        std::string head = heading(judged, facts.interrupted);
+        if (head.empty() && there) {
             // The engine thought it done, yet something is at the entry's path: never say destroyed.
-            head = "not fully destroyed: " + shellQuoted(e.entry);
-            out.lines.push_back(head);
-            out.lines.push_back("  " + shellQuoted(e.entry) + ": still there after the run");
+            entry.result = EntryResult::Incomplete;
+            entry.problems.push_back({e.entry, "still there after the run", 0, ""});
+            out.lines.push_back("not fully destroyed: " + shellQuoted(e.entry));
+            out.lines.push_back(problemLine(entry.problems.back()));
             out.everythingDestroyed = false;
+            out.entries.push_back(std::move(entry));
             continue;
         }
         if (!head.empty()) {
             // The reserve a fill could not reach has a sentence of its own that names the volume.
             std::vector<std::string> details;
-            for (const ShredProblem& p : e.problems) {
+            for (const ShredProblem& p : entry.problems) {
                 if (p.what == kReserveNotOverwritten) {
                     out.lines.push_back(p.reason);
                 } else {
-                    details.push_back(problemLine(p, e));
+                    details.push_back(problemLine(p));
                 }
             }
-            if (!details.empty() || e.result != EntryResult::Incomplete || e.problems.empty()) {
+            if (!details.empty() || entry.result != EntryResult::Incomplete || entry.problems.empty()) {
                 out.lines.push_back(head);
                 out.lines.insert(out.lines.end(), details.begin(), details.end());
             }
             out.everythingDestroyed = false;
         }
-        if (nameRemoved) {
-            const auto outside = facts.namesOutside.find(e.entry);
-            if (outside != facts.namesOutside.end() && outside->second > 0 &&
-                !(facts.stillThere && facts.stillThere(e.entry))) {
-                out.lines.push_back(shellQuoted(e.entry) + ": not overwritten: its data has " +
-                                    moreNames(outside->second) +
-                                    " outside what you chose; only this name was removed");
-                out.everythingDestroyed = false;
-            }
+        const bool nameRemoved =
+            !e.volume && (e.result == EntryResult::Destroyed || e.result == EntryResult::Incomplete);
+        const auto outside = facts.namesOutside.find(e.entry);
+        if (nameRemoved && !there && outside != facts.namesOutside.end() && outside->second > 0) {
+            const std::string why = "its data has " + moreNames(outside->second) +
+                                    " outside what you chose; only this name was removed";
+            out.lines.push_back(shellQuoted(e.entry) + ": not overwritten: " + why);
+            entry.result = EntryResult::Incomplete;
+            entry.problems.push_back({e.entry, "not overwritten", 0, why});
+            out.everythingDestroyed = false;
         }
+        out.entries.push_back(std::move(entry));
     }
+    for (const std::string& mountPoint : report.namesInJournal) {
+        const std::string volume = shellQuoted(mountPoint);
+        out.notices.push_back({"names-in-journal", mountPoint,
+                               "names of shredded items may remain in the journal of " + volume +
+                                   " until its free space is shredded (korvane freespace " + volume + ")"});
+    }
+    for (const KeptMetadata& kept : report.keptMetadata) out.notices.push_back(keptNotice(kept));
     return out;
 }
 

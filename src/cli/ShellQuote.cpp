@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/TextEncoding.h"
+
 namespace korvane::cli {
 namespace {
 
@@ -16,6 +18,7 @@ bool plainAscii(unsigned char c) {
 std::size_t printableSequence(std::string_view text, std::size_t i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F) return 1;
+    if (!outputIsUtf8()) return 0;
     std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
     if (n == 0 || i + n > text.size()) return 0;
     char32_t code = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
@@ -50,6 +53,10 @@ std::string escaped(unsigned char c) {
 }
 
 }  // namespace
+
+std::size_t printableUtf8Length(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]) >= 0x80 ? printableSequence(text, i) : 0;
+}
 
 std::string shellQuoted(std::string_view name) {
     bool plain = !name.empty();

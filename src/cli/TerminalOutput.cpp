@@ -6,14 +6,18 @@
 
 #include <cerrno>
 
+#include "cli/JsonText.h"
+#include "cli/TextEncoding.h"
+
 namespace korvane::cli {
 
 std::string terminalSafe(std::string_view text, bool keepLineEnds) {
     std::string out(text);
+    const bool ascii = !outputIsUtf8();
     for (char& c : out) {
         const auto byte = static_cast<unsigned char>(c);
         if (keepLineEnds && (c == '\n' || c == '\t')) continue;
-        if (byte < 0x20 || byte == 0x7f) c = '?';
+        if (byte < 0x20 || byte == 0x7f || (ascii && byte >= 0x80)) c = '?';
     }
     return out;
 }
@@ -33,20 +37,41 @@ TerminalOutput::TerminalOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
 
 void TerminalOutput::line(std::string_view text) {
     std::lock_guard lock(mutex_);
+    if (json_) {
+        messageLocked(text);
+        return;
+    }
     clearStatusLocked();
-    std::string out = terminal_ ? terminalSafe(text, true) : std::string(text);
-    out += '\n';
-    writeAll(out);
+    writeAll(terminalSafe(text, true) + '\n');
 }
 
 void TerminalOutput::write(std::string_view text) {
     std::lock_guard lock(mutex_);
+    if (json_) {
+        messageLocked(text);
+        return;
+    }
     clearStatusLocked();
-    writeAll(terminal_ ? terminalSafe(text, true) : std::string(text));
+    writeAll(terminalSafe(text, true));
+}
+
+void TerminalOutput::jsonLine(std::string_view object) {
+    if (!json_) return;
+    std::lock_guard lock(mutex_);
+    writeAll(std::string(object) + '\n');
+}
+
+void TerminalOutput::messageLocked(std::string_view text) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        writeAll(JsonObject().text("type", "message").text("text", text.substr(0, end)).str() + '\n');
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
 }
 
 void TerminalOutput::status(std::string_view text) {
-    if (!terminal_) return;
+    if (!terminal_ || json_) return;
     std::lock_guard lock(mutex_);
     writeAll("\r" + fitToColumns(terminalSafe(text, false), statusWidth()) + "\x1b[K");
     statusShown_ = true;

@@ -10,8 +10,10 @@
 
 namespace korvane::cli {
 
-// File names are any bytes: on a terminal, control characters (an escape sequence in a name
-// could rewrite the screen) are shown as '?'. Line ends are kept when keepLineEnds says so.
+// File names are any bytes: control characters (an escape sequence in a name could rewrite the
+// screen, a carriage return hide the line) are shown as '?', and so is any byte above ASCII
+// when the output is ASCII. Line ends are kept when keepLineEnds says so. Names are quoted
+// before they get here (ShellQuote.h); this is the last guard for everything else.
 std::string terminalSafe(std::string_view text, bool keepLineEnds);
 // The longest start of text that fits in `columns` columns, counting one per character and
 // never cutting a UTF-8 sequence.
@@ -24,10 +26,16 @@ public:
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
     bool isTerminal() const { return terminal_; }
-    // Writes text and a line end. On a terminal, control characters are masked (terminalSafe).
+    // --progress=json: every line becomes a JSON object of its own ({"type":"message",...}), so
+    // that the stream holds nothing but JSON lines, and there is no status line.
+    void setJsonLines(bool json) { json_ = json; }
+    bool jsonLines() const { return json_; }
+    // Writes text and a line end, control characters masked (terminalSafe).
     void line(std::string_view text);
-    // Writes text as it is (a prompt that the answer follows on the same line).
+    // Writes text without a line end (a prompt that the answer follows on the same line).
     void write(std::string_view text);
+    // JSON lines only: one object, which is JSON already.
+    void jsonLine(std::string_view object);
     // Terminal only: replaces the status line, cut to the terminal's width.
     void status(std::string_view text);
     void clearStatus();
@@ -40,9 +48,12 @@ private:
     void writeAll(std::string_view text);
     std::size_t columns() const;
 
+    void messageLocked(std::string_view text);
+
     std::mutex mutex_;
     int fd_;
     bool terminal_;
+    bool json_ = false;
     bool statusShown_ = false;
 };
 

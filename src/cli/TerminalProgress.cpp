@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/TerminalProgress.h"
 
+#include <algorithm>
+
+#include "cli/JsonText.h"
+
 namespace korvane::cli {
 namespace {
 
@@ -8,6 +12,8 @@ namespace {
 // far more often than anyone can read.
 constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
 constexpr auto kPlainInterval = std::chrono::seconds(1);
+// A program that reads the figures redraws as often as a terminal is.
+constexpr auto kJsonInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -40,6 +46,7 @@ void TerminalProgress::finish() { out_.clearStatus(); }
 
 void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size,
                                std::optional<std::int64_t> expected) {
+    shown_ = shown;
     item_ = std::move(shown);
     itemSize_ = size;
     itemExpected_ = expected;
@@ -54,10 +61,58 @@ void TerminalProgress::clearItem() {
     itemExpected_.reset();
 }
 
+void TerminalProgress::setVolume(std::string shown) {
+    clearItem();
+    shown_ = std::move(shown);
+}
+
+std::string TerminalProgress::phase() const {
+    if (filling_) return "filling-free-space";
+    if (label_.rfind("Overwriting the journal of ", 0) == 0 || label_.rfind("Overwriting the log of ", 0) == 0)
+        return "overwriting-journal";
+    if (fields_.indeterminate && label_ == "Checking for Kestraven") return "checking";
+    return "shredding-names";
+}
+
+void TerminalProgress::showJson(bool labelChanged) {
+    const std::string step = phase();
+    const auto now = now_();
+    const bool newStep = labelChanged || step != lastPhase_;
+    if (!newStep && lastShown_ && now - *lastShown_ < kJsonInterval) return;
+
+    // The engine's own total runs behind its done counter while items are shredded; the run's
+    // expected figure, where the command could tell it, is the honest one.
+    const std::int64_t done = fields_.doneBytes;
+    std::int64_t total = fields_.totalBytes;
+    if (runExpected_ && !filling_ && step != "overwriting-journal") total = std::max(*runExpected_, done);
+    const double percent =
+        total > 0 ? std::min(100.0, static_cast<double>(done) * 100.0 / static_cast<double>(total)) : 0.0;
+    const auto left = timeLeft_.estimate(done, total);
+    JsonObject o;
+    o.text("type", "progress")
+        .text("phase", step)
+        .text("item", shown_)
+        .decimal("percent", percent)
+        .number("bytesDone", done)
+        .number("bytesTotal", total)
+        .number("secondsLeft", left ? std::optional<std::int64_t>(left->count()) : std::nullopt);
+    const std::string line = o.str();
+    if (line == lastJson_) return;
+    lastShown_ = now;
+    lastPhase_ = step;
+    lastJson_ = line;
+    out_.jsonLine(line);
+}
+
 void TerminalProgress::show(bool labelChanged) {
     // Between the steps of an item the windows show an empty label and zero figures: nothing
     // worth a line.
-    if (label_.empty() || quiet_) return;
+    if (label_.empty()) return;
+    if (out_.jsonLines()) {
+        showJson(labelChanged);
+        return;
+    }
+    if (quiet_) return;
     // Off a terminal the verbose line stands for the label's first progress line.
     const bool toldAsLine = verbose_ && labelChanged;
     if (toldAsLine) out_.line("korvane: " + label_);

@@ -45,6 +45,11 @@ public:
     void setItem(std::string shown, std::optional<std::int64_t> size,
                  std::optional<std::int64_t> expected = std::nullopt);
     void clearItem();
+    // A volume's fill begins: the engine's labels name it; `shown` names it as the user did.
+    void setVolume(std::string shown);
+    // What the run's done counter will reach for all its items, where it can be told: the run's
+    // share done, for --progress=json.
+    void setRunExpected(std::optional<std::int64_t> expected) { runExpected_ = expected; }
 
     // --quiet: nothing is shown. --verbose: every new label (each step of an item, each file
     // as it is overwritten, under the name it has then) is also written as a line of its own.
@@ -53,6 +58,10 @@ public:
 
 private:
     void show(bool labelChanged);
+    // --progress=json (the output writes JSON lines): an object for every new step or item, and
+    // for new figures at most a few times a second.
+    void showJson(bool labelChanged);
+    std::string phase() const;
 
     TerminalOutput& out_;
     std::function<Clock::time_point()> now_;
@@ -73,6 +82,10 @@ private:
     std::string lastLine_;
     bool quiet_ = false;
     bool verbose_ = false;
+    std::string shown_;  // the item or volume under way as the user named it
+    std::optional<std::int64_t> runExpected_;
+    std::string lastPhase_;
+    std::string lastJson_;
 };
 
 }  // namespace korvane::cli
