@@ -225,12 +225,14 @@ TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
         << r.err;
 }
 
-TEST_F(ShredCommand, EveryOperandIsCheckedBeforeAnythingIsTouched) {
+// In a batch (xargs) one vanished file is named and the others are still destroyed, as rm does.
+TEST_F(ShredCommand, AMissingOperandAmongThreeLeavesTheOthersShredded) {
     writeFile(work / "a.txt", "1");
-    const Finished r = runKorvane(home, {"shred", "--yes", work / "a.txt", work / "missing"});
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_TRUE(exists(work / "a.txt"));
-    EXPECT_NE(r.err.find("cannot shred '" + work / "missing" + "': No such file or directory"),
+    writeFile(work / "b.txt", "2");
+    const Finished r = runKorvane(home, {"shred", "--yes", work / "a.txt", work / "missing", work / "b.txt"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(folderEntries(work.path()).empty());
+    EXPECT_NE(r.err.find("korvane: cannot shred " + work / "missing" + ": No such file or directory\n"),
               std::string::npos)
         << r.err;
 }
