@@ -173,10 +173,12 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& given) {
                 line.json = true;
             } else if ((takes & kFilesFrom) && (arg == "-0" || arg == "--null")) {
                 line.nulSeparated = true;
-            } else if (auto from = (takes & kFilesFrom) ? valueOption(args, i, "--files-from") : std::nullopt) {
+            } else if (auto from =
+                           (takes & kFilesFrom) ? valueOption(args, i, "--files-from") : std::nullopt) {
                 if (from->empty()) return usage("'--files-from' takes a file, or - for standard input");
                 line.filesFrom = *from;
-            } else if (auto format = (takes & kProgress) ? valueOption(args, i, "--progress") : std::nullopt) {
+            } else if (auto format =
+                           (takes & kProgress) ? valueOption(args, i, "--progress") : std::nullopt) {
                 if (*format != "json" && *format != "text")
                     return usage("'--progress' takes json or text (not '" + *format + "')");
                 line.progressJson = *format == "json";

@@ -43,7 +43,8 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
     if (const std::string byName = volumes.directory().pathForDisk(operand); byName != operand) return byName;
 
     const auto path = realPath(operand);
-    if (!path) return Error{0, shellQuoted(operand) + " is not a mounted volume (korvane volumes lists them)"};
+    if (!path)
+        return Error{0, shellQuoted(operand) + " is not a mounted volume (korvane volumes lists them)"};
     for (const OfferedVolume& v : volumes.volumes())
         if (v.volume.mountPoint == *path || v.freespacePath == *path) return v.freespacePath;
 
@@ -96,7 +97,8 @@ int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
         plan.push_back(std::move(p));
     }
     if (plan.empty()) {
-        if (line.json) std::printf("%s\n", JsonObject().text("type", "totals").number("entries", 0).str().c_str());
+        if (line.json)
+            std::printf("%s\n", JsonObject().text("type", "totals").number("entries", 0).str().c_str());
         return kExitDone;
     }
     if (line.dryRun) {

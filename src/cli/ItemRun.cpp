@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "cli/CommandLine.h"
-#include "cli/RunJson.h"
 #include "cli/ProgressText.h"
+#include "cli/RunJson.h"
 #include "cli/RunOutcome.h"
 #include "cli/ShellQuote.h"
 #include "platform/Paths.h"
@@ -106,7 +106,8 @@ void ItemRun::onItemBegins() {
     }
     const auto planned = planned_.find(entry);
     if (planned != planned_.end()) {
-        session_.progress().setItem(planned->second->given, planned->second->bytes, planned->second->expected);
+        session_.progress().setItem(planned->second->given, planned->second->bytes,
+                                    planned->second->expected);
     } else {
         session_.progress().setItem(entry, std::nullopt, std::nullopt);
     }
@@ -218,8 +219,9 @@ int ItemRun::run(std::vector<PlannedEntry> plan) {
     totals.complete = everythingDestroyed;
     if (session_.err().jsonLines()) {
         const int signal = interrupts_.firstSignal();
-        session_.err().jsonLine(
-            endJson(totals, signal != 0 ? 128 + signal : everythingDestroyed ? kExitDone : kExitNotDone));
+        session_.err().jsonLine(endJson(totals, signal != 0           ? 128 + signal
+                                                : everythingDestroyed ? kExitDone
+                                                                      : kExitNotDone));
     }
     if (json_) {
         jsonLines.push_back(totalsJson(totals));
@@ -228,12 +230,12 @@ int ItemRun::run(std::vector<PlannedEntry> plan) {
     }
     if (summary_) {
         const std::size_t failed = plan.size() - totals.destroyed;
-        session_.err().line(
-            "korvane: " + std::to_string(totals.destroyed) + " of " + std::to_string(plan.size()) +
-            (plan.size() == 1 ? " item" : " items") + " destroyed" +
-            (totals.bytes > 0 ? " (" + sizeText(totals.bytes) + ")" : std::string()) + " in " +
-            durationText(std::chrono::duration_cast<std::chrono::seconds>(took)) +
-            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
+        session_.err().line("korvane: " + std::to_string(totals.destroyed) + " of " +
+                            std::to_string(plan.size()) + (plan.size() == 1 ? " item" : " items") +
+                            " destroyed" +
+                            (totals.bytes > 0 ? " (" + sizeText(totals.bytes) + ")" : std::string()) +
+                            " in " + durationText(std::chrono::duration_cast<std::chrono::seconds>(took)) +
+                            (failed > 0 ? ", " + std::to_string(failed) + " not" : std::string()));
     }
     planned_.clear();
     return everythingDestroyed ? kExitDone : kExitNotDone;

@@ -52,9 +52,9 @@ Result<std::vector<std::string>> runOperands(const CommandLine& line) {
         text = fd ? readAll(fd.get()) : Result<std::string>(Error{errno, errorText(errno)});
     }
     if (!text) {
-        return Error{0, "cannot read the list of paths " + (file == "-" ? std::string("on standard input")
-                                                                          : shellQuoted(file)) +
-                            ": " + text.error().message};
+        return Error{0, "cannot read the list of paths " +
+                            (file == "-" ? std::string("on standard input") : shellQuoted(file)) + ": " +
+                            text.error().message};
     }
     for (std::string& operand : splitOperandList(text.value(), line.nulSeparated))
         operands.push_back(std::move(operand));

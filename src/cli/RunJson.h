@@ -17,14 +17,14 @@ std::string noticeJson(const RunNotice& notice);
 
 // What the run did to one entry, as --json says it.
 struct EntryJson {
-    std::string given;                          // as the user named it
-    std::string entry;                          // what the engine was given
+    std::string given;  // as the user named it
+    std::string entry;  // what the engine was given
     bool volume = false;
-    std::string result;                         // resultName(), or "missing", "not-mounted"
-    std::optional<std::int64_t> bytes;          // data as found, or free space to fill
+    std::string result;                 // resultName(), or "missing", "not-mounted"
+    std::optional<std::int64_t> bytes;  // data as found, or free space to fill
     std::optional<std::int64_t> bytesOverwritten;
     std::vector<ShredProblem> problems;
-    std::vector<RunNotice> notices;             // what the entry's volume keeps of it
+    std::vector<RunNotice> notices;  // what the entry's volume keeps of it
 };
 std::string entryJson(const EntryJson& entry);
 
@@ -35,7 +35,7 @@ struct TotalsJson {
     std::int64_t bytesOverwritten = 0;  // of every entry, as far as known
     double seconds = 0;
     bool interrupted = false;
-    bool complete = false;              // every entry destroyed: exit status 0
+    bool complete = false;  // every entry destroyed: exit status 0
     std::vector<RunNotice> notices;
 };
 std::string totalsJson(const TotalsJson& totals);

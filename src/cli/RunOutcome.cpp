@@ -103,8 +103,8 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             (e.result == EntryResult::Destroyed || e.result == EntryResult::Incomplete)) {
             // The engine counts a fill that ended as done, however it ended.
             entry.result = EntryResult::Incomplete;
-            entry.problems.push_back(
-                {e.entry, "free space not overwritten", 0, "the fill was cancelled before the volume was full"});
+            entry.problems.push_back({e.entry, "free space not overwritten", 0,
+                                      "the fill was cancelled before the volume was full"});
         }
         const bool there = !e.volume && facts.stillThere && facts.stillThere(e.entry);
         EntryReport judged = e;

@@ -105,7 +105,8 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         if (const std::string refusal = refusalOf(operand); !refusal.empty())
             return usageError(refusal, Command::Shred);
         // The windows take "/Network" for a volume whatever it is; so does the engine.
-        if (standardizedPath(operand) == "/Network") return usageError(volumeRefusal(operand), Command::Shred);
+        if (standardizedPath(operand) == "/Network")
+            return usageError(volumeRefusal(operand), Command::Shred);
         const auto path = absoluteItemPath(operand, cwd);
         int missing = ENOENT;
         const bool exists = path && existsNoFollow(*path);
@@ -131,7 +132,8 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
     }
     if (plan.empty()) {
         // An empty list (find found nothing) asks for nothing.
-        if (line.json) std::printf("%s\n", JsonObject().text("type", "totals").number("entries", 0).str().c_str());
+        if (line.json)
+            std::printf("%s\n", JsonObject().text("type", "totals").number("entries", 0).str().c_str());
         return kExitDone;
     }
 

@@ -68,7 +68,8 @@ void TerminalProgress::setVolume(std::string shown) {
 
 std::string TerminalProgress::phase() const {
     if (filling_) return "filling-free-space";
-    if (label_.rfind("Overwriting the journal of ", 0) == 0 || label_.rfind("Overwriting the log of ", 0) == 0)
+    if (label_.rfind("Overwriting the journal of ", 0) == 0 ||
+        label_.rfind("Overwriting the log of ", 0) == 0)
         return "overwriting-journal";
     if (fields_.indeterminate && label_ == "Checking for Kestraven") return "checking";
     return "shredding-names";

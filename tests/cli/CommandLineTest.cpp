@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"settings", "--set", "NSA=yes"}, false}, LineCase{{"settings", "--json"}, false},
         // Flags bundled as getopt takes them; a bundle with anything else in it is no option.
         LineCase{{"shred", "-yq", "a"}, true, Command::Shred, false, true, false, {"a"}},
-        LineCase{{"shred", "-yf", "a"}, false}, LineCase{{"shred", "--", "-yn"}, true, Command::Shred, false,
-                                                          false, false, {"-yn"}},
+        LineCase{{"shred", "-yf", "a"}, false},
+        LineCase{{"shred", "--", "-yn"}, true, Command::Shred, false, false, false, {"-yn"}},
         LineCase{{"shred", "--progress=xml", "a"}, false}, LineCase{{"shred", "-0", "a"}, false},
         LineCase{{"shred", "--files-from", "list"}, true, Command::Shred},
         LineCase{{"shred", "-q", "-v", "a"}, false}, LineCase{{"shred", "--set", "NSA", "a"}, false},

@@ -2,18 +2,18 @@
 // What scripts read of a run: --json results on standard output, --progress=json on standard
 // error, parsed by a real JSON parser and held against what the disk shows afterwards.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <sstream>
 
 #include "KorvaneProcess.h"
+#include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 #include "support/TestVolume.h"
 
@@ -27,7 +27,8 @@ std::vector<QJsonObject> jsonLines(const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-        EXPECT_TRUE(error.error == QJsonParseError::NoError && doc.isObject()) << "not a JSON object: " << line;
+        EXPECT_TRUE(error.error == QJsonParseError::NoError && doc.isObject())
+            << "not a JSON object: " << line;
         objects.push_back(doc.object());
     }
     return objects;
@@ -136,9 +137,8 @@ TEST_F(RunJson, AFreeSpaceFillGivesItsFiguresAndItsOutcome) {
     TestVolume volume(work.path(), {.bytes = 32 << 20, .name = "jsonfill"});
     KORVANE_REQUIRE_VOLUME(volume);
 
-    const Finished r =
-        runKorvane(home, {"freespace", "--yes", "--json", "--progress=json", "--passes", "1", "jsonfill"},
-                   work.path());
+    const Finished r = runKorvane(
+        home, {"freespace", "--yes", "--json", "--progress=json", "--passes", "1", "jsonfill"}, work.path());
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto out = jsonLines(r.out);

@@ -104,7 +104,7 @@ TEST_F(RunOptions, AVolumeNameThatTwoVolumesShareIsAmbiguous) {
     const Finished r = runKorvane(home, {"freespace", "--yes", "twin"});
 
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("'twin' is the name of 2 volumes; give the mount point of the one you mean:"),
+    EXPECT_NE(r.err.find("twin is the name of 2 volumes; give the mount point of the one you mean:"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("\n  " + first.path()), std::string::npos) << r.err;

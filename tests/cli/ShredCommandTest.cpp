@@ -270,7 +270,7 @@ TEST_F(ShredCommand, AVolumeIsRefusedAndPointedToFreespace) {
              {volume.path(), ""}, {"volume", work.path()}, {volume.path() + "/", ""}}) {
         const Finished r = runKorvane(home, {"shred", "--yes", operand}, cwd);
         EXPECT_EQ(r.exitCode, 2) << operand << "\n" << r.err;
-        EXPECT_NE(r.err.find("'" + operand + "' is a volume: `korvane freespace " + operand +
+        EXPECT_NE(r.err.find(operand + " is a volume: `korvane freespace " + operand +
                              "` shreds its free space; its contents are not shredded as an item"),
                   std::string::npos)
             << r.err;

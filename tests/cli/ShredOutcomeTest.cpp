@@ -38,7 +38,7 @@ TEST_P(RefusedOperand, IsRefusedBeforeAnythingIsTouched) {
     const Finished r = runKorvane(home, {"shred", "--yes", work / "dot/other", GetParam()}, work / "dot/sub");
 
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find(std::string("korvane: refusing to shred '") + GetParam() + "'"), std::string::npos)
+    EXPECT_NE(r.err.find(std::string("korvane: refusing to shred ") + GetParam() + ": "), std::string::npos)
         << r.err;
     EXPECT_EQ(readFile(work / "dot/sub/f"), "data");
     EXPECT_EQ(readFile(work / "dot/other"), "other");
