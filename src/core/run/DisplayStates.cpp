@@ -9,8 +9,10 @@
 namespace korvane {
 namespace {
 
-DisplayFields zeroFields(double bar, bool indeterminate) {
-    return DisplayFields{bar, indeterminate, "00.00%", "0", "0"};
+DisplayFields zeroFields(const RunState& run, double bar, bool indeterminate) {
+    DisplayFields fields{bar, indeterminate, "00.00%", "0", "0"};
+    fields.figures = run.progress.figures();
+    return fields;
 }
 
 void post(ShreddingEngine& engine, DisplayFields fields) {
@@ -19,18 +21,18 @@ void post(ShreddingEngine& engine, DisplayFields fields) {
 
 }  // namespace
 
-void showBusy(ShreddingEngine& engine, const std::string& label) {
+void showBusy(ShreddingEngine& engine, const RunState& run, const std::string& label) {
     engine.showLabel(label);
-    post(engine, zeroFields(50, true));
+    post(engine, zeroFields(run, 50, true));
 }
 
-void showIdle(ShreddingEngine& engine) {
+void showIdle(ShreddingEngine& engine, const RunState& run) {
     engine.showLabel("");
-    post(engine, zeroFields(0, false));
+    post(engine, zeroFields(run, 0, false));
 }
 
-void showEnd(ShreddingEngine& engine, const std::string& label) {
-    post(engine, zeroFields(0, false));
+void showEnd(ShreddingEngine& engine, const RunState& run, const std::string& label) {
+    post(engine, zeroFields(run, 0, false));
     engine.showLabel(label);
 }
 
@@ -49,6 +51,7 @@ DisplayFields progressFields(const ProgressRecord& record) {
     fields.done = std::to_string(record.bytes);
     fields.totalBytes = record.total;
     fields.doneBytes = record.bytes;
+    fields.figures = record.figures;
     return fields;
 }
 

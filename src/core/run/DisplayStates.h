@@ -9,14 +9,16 @@
 
 #include "run/EnginePorts.h"
 #include "shred/Progress.h"
+#include "shred/RunState.h"
 
 namespace korvane {
 
 class ShreddingEngine;
 
-void showBusy(ShreddingEngine& engine, const std::string& label);
-void showIdle(ShreddingEngine& engine);
-void showEnd(ShreddingEngine& engine, const std::string& label);
+// Each carries the run's figures as they stand (RunProgress).
+void showBusy(ShreddingEngine& engine, const RunState& run, const std::string& label);
+void showIdle(ShreddingEngine& engine, const RunState& run);
+void showEnd(ShreddingEngine& engine, const RunState& run, const std::string& label);
 // Brings the yes-to-all checkbox in step with the process-wide flag.
 void showYesToAll(ShreddingEngine& engine);
 

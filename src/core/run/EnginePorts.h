@@ -12,6 +12,7 @@
 
 #include "platform/MainThread.h"
 #include "shred/EngineAlert.h"
+#include "shred/RunProgress.h"
 #include "volumes/VolumePorts.h"
 
 namespace korvane {
@@ -32,6 +33,9 @@ struct DisplayFields {
     std::string done;             // decimal bytes
     std::int64_t totalBytes = 0;  // the two counters as numbers, for views that show them otherwise
     std::int64_t doneBytes = 0;
+    // The figures of the run that posted these fields, which a person can act on: the fields
+    // above follow the engine's counters, whose done figure runs ahead of their total.
+    ProgressFigures figures{};
 };
 
 class EngineDisplay {

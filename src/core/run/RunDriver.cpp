@@ -10,6 +10,7 @@
 #include "run/DisplayStates.h"
 #include "run/VolumeStep.h"
 #include "shred/ForkWriter.h"
+#include "shred/ItemMeasure.h"
 #include "shred/NameShredder.h"
 #include "shred/OverwritePlan.h"
 #include "shred/ProtectedFolders.h"
@@ -36,6 +37,7 @@ void RunDriver::run(std::vector<std::string>& list) {
     const auto summary = settingsSummaryLines(*engine_.preferences().preferences());
     engine_.log(summary.settingsLine);
     engine_.log(summary.standardsLine);
+    planProgress(list);
 
     while (!list.empty()) {
         if (engine_.stopAfterItemRequested()) {
@@ -43,7 +45,10 @@ void RunDriver::run(std::vector<std::string>& list) {
             return;
         }
         run_.report.entries.push_back(EntryReport{list.front(), false, EntryResult::NotReached, {}});
-        if (shredItem(list.front()) == Outcome::StopRun) {
+        const Outcome outcome = shredItem(list.front());
+        run_.progress.endEntry();
+        if (outcome == Outcome::StopRun) {
+            run_.progress.end();
             // The entry that stopped the run, and everything after it, are still in the list.
             for (auto it = list.begin() + 1; it != list.end(); ++it)
                 run_.report.entries.push_back(EntryReport{*it, false, EntryResult::NotReached, {}});
@@ -55,21 +60,43 @@ void RunDriver::run(std::vector<std::string>& list) {
     endOfList(list);
 }
 
-RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
+RunDriver::Classified RunDriver::classify(const std::string& entry) {
     // Volume test: a volume offered in the menus, a volume's display name, a mounted volume.
-    std::string item = entry;
-    bool volume = engine_.volumes().indexOfFreespacePath(item).has_value();
-    if (!volume) {
-        item = engine_.volumes().pathForDisk(item);
+    Classified c{entry, engine_.volumes().indexOfFreespacePath(entry).has_value()};
+    if (!c.volume) {
+        c.item = engine_.volumes().pathForDisk(entry);
         // A display name mapped to its free-space path names a volume even when that path is
         // the volume's temporary folder rather than its mount point: that folder must be filled,
         // never shredded as an item.
-        volume = contains(localVolumes_, item) || contains(removableMedia_, item) ||
-                 (item != entry && engine_.volumes().indexOfFreespacePath(item).has_value());
+        c.volume = contains(localVolumes_, c.item) || contains(removableMedia_, c.item) ||
+                   (c.item != entry && engine_.volumes().indexOfFreespacePath(c.item).has_value());
     }
-    if (item == "/Network") volume = true;
+    if (c.item == "/Network") c.volume = true;
+    return c;
+}
+
+void RunDriver::planProgress(const std::vector<std::string>& list) {
+    // Measured before the first item is begun, so the figures a person reads are known from the
+    // start and never climb. A volume's free space is measured when its fill begins.
+    run_.progress.setStep(RunStep::Measuring);
+    engine_.showProgress(progressRecordOf(run_));
+    std::vector<EntryMeasure> plan;
+    plan.reserve(list.size());
+    for (const std::string& entry : list) {
+        const Classified c = classify(entry);
+        plan.push_back(c.volume || run_.scheduled ? EntryMeasure{}
+                                                  : measureItem(c.item, engine_.appIsSandboxed()));
+    }
+    run_.progress.plan(plan);
+    run_.progress.setStep(RunStep::None);
+}
+
+RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
+    const Classified classified = classify(entry);
+    const std::string& item = classified.item;
     EntryReport& report = run_.report.entries.back();
-    if (volume) {
+    if (classified.volume) {
+        run_.progress.beginEntry(engine_.volumeTitle(item));
         report.volume = true;
         switch (VolumeStep(engine_, run_).treatVolume(item)) {
             case VolumeStep::Outcome::Busy:
@@ -87,6 +114,7 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         }
         return Outcome::Next;
     }
+    run_.progress.beginEntry(item);
     if (run_.scheduled) {
         report.result = EntryResult::NotShredded;
         report.problems.push_back(
@@ -106,12 +134,14 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         run_.confirmationFlag = true;
     if ((solidState || copyOnWrite) && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
 
-    showBusy(engine_, "Checking for Kestraven");
+    run_.progress.setStep(RunStep::Checking);
+    showBusy(engine_, run_, "Checking for Kestraven");
     if (refusedAsProtected(item)) {
         report.result = EntryResult::NotShredded;
         return Outcome::StopRun;
     }
-    showIdle(engine_);
+    run_.progress.setStep(RunStep::None);
+    showIdle(engine_, run_);
 
     // Answers of the confirmation: "No" is the default button.
     int answer = kAlertCancel;  // "Yes"
@@ -143,7 +173,8 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     // that loses data under a move (a FUSE driver was seen emptying a moved folder) must not let
     // an item pass for destroyed when nothing of it was there to overwrite.
     const std::int64_t measured = ForkWriter::treeForksSize(item);
-    showBusy(engine_, "Shredding filenames");
+    run_.progress.setStep(RunStep::ShreddingNames);
+    showBusy(engine_, run_, "Shredding filenames");
     run_.mRenameInProgress = true;
     engine_.log("File name shredding begin");
     run_.nameShreddingPhase = true;
@@ -152,7 +183,8 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     run_.nameShreddingPhase = false;
     engine_.log("File name shredding end");
     run_.mRenameInProgress = false;
-    showIdle(engine_);
+    run_.progress.setStep(RunStep::None);
+    showIdle(engine_, run_);
     if (!top) {
         report.result = EntryResult::NotShredded;
         return Outcome::Next;
@@ -166,6 +198,7 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     // Journal hook: the item's names were shredded in its folder; before its removal.
     JournalStep(engine_, run_).namesShredded(parentPath(item), shredder.foundAttributeValues());
     engine_.log("Shredding Item: " + *top);
+    run_.progress.setStep(RunStep::Removing);
     const bool removed = shredder.removeTop();
     report.result = removed && report.problems.empty() ? EntryResult::Destroyed : EntryResult::Incomplete;
     return Outcome::Next;
@@ -198,7 +231,8 @@ bool RunDriver::refusedAsProtected(const std::string& item) {
         const bool hit = i < 2 ? checks[i].hit : protectedFolderBelowPath(item) != 0;
         if (!hit) continue;
         engine_.ask(run_, EngineAlert{"Kestraven(TM)", filled(checks[i].message, item), "OK", "", ""});
-        showIdle(engine_);
+        run_.progress.setStep(RunStep::None);
+        showIdle(engine_, run_);
         engine_.log(checks[i].line);
         engine_.notifications().post(kLoggerCloseNotification);
         return true;
@@ -209,7 +243,8 @@ bool RunDriver::refusedAsProtected(const std::string& item) {
 void RunDriver::stopBefore(const std::vector<std::string>& list) {
     for (const std::string& entry : list)
         run_.report.entries.push_back(EntryReport{entry, false, EntryResult::NotReached, {}});
-    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    run_.progress.end();
+    showEnd(engine_, run_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
     engine_.log(kQuitInterruptedShreddingLine);
     engine_.notifications().post(kLoggerCloseNotification);
 }
@@ -226,7 +261,8 @@ void RunDriver::endOfList(std::vector<std::string>& list) {
         run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
     // A free-space fill of another run still under way gets its label back; otherwise what a
     // fill of this run could not reach stays in view.
-    showEnd(engine_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);
+    run_.progress.end();
+    showEnd(engine_, run_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);
     // Only this run's counters: a fill under way in another run keeps its own.
     run_.mDeepPathSize = 0;
     run_.mDeepShreddedSize = 0;

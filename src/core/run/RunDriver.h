@@ -40,6 +40,14 @@ public:
 
 private:
     enum class Outcome { Next, StopRun };
+    // An entry of the list as the run takes it: a volume (by its free-space path) or an item.
+    struct Classified {
+        std::string item;
+        bool volume = false;
+    };
+    Classified classify(const std::string& entry);
+    // Measures the list's items for the run's figures.
+    void planProgress(const std::vector<std::string>& list);
     Outcome shredItem(const std::string& item);
     // The protected-folder refusal for item, if any: alert, log line, log closed.
     bool refusedAsProtected(const std::string& item);

@@ -14,9 +14,11 @@ ShreddingEngine::ShreddingEngine(EngineDependencies deps)
 
 ShreddingEngine::~ShreddingEngine() { waitForWorkers(); }
 
-int ShreddingEngine::ask(RunState&, const EngineAlert& alert) {
+int ShreddingEngine::ask(RunState& run, const EngineAlert& alert) {
     int answer = kAlertOk;
+    run.progress.waiting(true);
     mainThread().invoke([&] { answer = alerts().runAlert(alert); });
+    run.progress.waiting(false);
     return answer;
 }
 

@@ -84,6 +84,7 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
         return Outcome::Declined;
     }
 
+    run_.progress.setStep(RunStep::FillingFreeSpace);
     engine_.log("Freespace shredding begin for: " + title);
     FreeSpaceFill(engine_, run_).run(folder, title);
     // Whatever else lies in the fill folder is shredded with it.

@@ -263,7 +263,10 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
     const bool attributes = !userAttributeNames(selfPath(fork.get())).empty();
     outcome.kind = ForkOutcome::Kind::Overwritten;
 
-    if (showProgress) context_.showLabel(lastComponent(path));
+    if (showProgress) {
+        context_.showLabel(lastComponent(path));
+        run_.progress.beginFile(path);
+    }
     if (size > 0) {
         // Blocks past the file's data that could not be written (the run past its end on a full
         // disk) held nothing of it; a refusal inside its data leaves data behind.
@@ -277,6 +280,7 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
         outcome.attributeValues = static_cast<int>(userAttributeNames(selfPath(fork.get())).size());
         outcome.attributeCode = shredAttributes(fork.get(), showProgress, values);
     }
+    if (showProgress) run_.progress.endFile();
     return outcome;
 }
 
@@ -317,6 +321,7 @@ int ForkWriter::shredAttributes(int fork, bool showProgress, AttributeValues val
             note(errno);
         } else if (showProgress) {
             run_.mDeepShreddedSize += static_cast<std::int64_t>(size);
+            run_.progress.overwrote(static_cast<std::int64_t>(size));
             context_.showProgress(progressRecordOf(run_));
         }
     }
@@ -356,6 +361,9 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
                                  ? std::numeric_limits<std::int64_t>::max()
                                  : size + kChunk;
     std::int64_t position = 0;
+    // How far into the fork's data the overwrite has come, for the run's figures: the run past
+    // the end, and chunks begun again after a refused write, add nothing.
+    std::int64_t coveredTo = 0;
     std::size_t chunkSize = kChunkSize;
     // The first write that even the small retry could not make. It ends the fork's overwriting,
     // and a later write that gets through never takes it back.
@@ -401,7 +409,14 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
                 if (showProgress) run_.mDeepShreddedSize += remaining - step;
                 remaining = 0;
             }
-            if (showProgress) context_.showProgress(progressRecordOf(run_));
+            if (showProgress) {
+                const std::int64_t to = std::min(size, position + step);
+                if (to > coveredTo) {
+                    run_.progress.overwrote(to - coveredTo);
+                    coveredTo = to;
+                }
+                context_.showProgress(progressRecordOf(run_));
+            }
 
             group.push_back(c);
             if (c.passes > 0) writePass(group.back());

@@ -223,7 +223,6 @@ void NameShredder::destroyCompanions(int parentFd, const std::string& name, cons
     // Its only overwrite: what it leaves is said now, not at the removal.
     account(ForkWriter(context_, run_).shredForksAt(parentFd, companion, &id.value(), item.path, false), item,
             true);
-    if (keepItem(item)) return;  // kept like any file whose overwrite did not reach the disk
     ::unlinkat(parentFd, companion.c_str(), 0);
 }
 
@@ -233,7 +232,6 @@ std::optional<std::string> NameShredder::renameEntry(const ItemAt& item, bool re
     if (companions) destroyCompanions(item.parentFd, item.name, folderPath);
     const std::string newName = freeRandomName(item.parentFd);
     willProcessItem(item);
-    if (keptUnwritten(item)) return std::nullopt;
     if (Status moved = renameNoReplace(item.parentFd, item.name, item.parentFd, newName); !moved) {
         shouldProceedAfterError(errorAt(item, moved.error().code));
         return std::nullopt;
@@ -324,11 +322,6 @@ std::optional<std::string> NameShredder::moveAndRename(const std::string& item, 
         auto opened = openFolderAt(parentFd, holdingName);
         auto openedId = opened ? itemOf(opened.value().get()) : Result<ItemId>(opened.error());
         willProcessItem(itemRef);
-        if (keptUnwritten(itemRef)) {
-            ::unlinkat(parentFd, holdingName.c_str(), AT_REMOVEDIR);
-            run_.mRenameInProgress = false;
-            return std::nullopt;
-        }
         Status moved = openedId ? renameNoReplace(parentFd, place.name, opened.value().get(), place.name)
                                 : Status(openedId.error());
         if (!moved) {
@@ -397,14 +390,17 @@ void NameShredder::willProcessItem(const ItemAt& item) {
     auto now = itemAt(item.parentFd, item.name);
     if (now && sameItem(now.value(), item.id)) {
         makeOwnerWritableAt(item.parentFd, item.name, item.id);
+        // Shown under the name the user knows, never the random one it may carry by now.
         if (!item.id.isFolder()) {
             const auto values =
                 renaming_ ? AttributeValues::ReplacedAndKept : AttributeValues::PassesThenRemoved;
             account(ForkWriter(context_, run_)
-                        .shredForksAt(item.parentFd, item.name, &item.id, item.path, true, values),
+                        .shredForksAt(item.parentFd, item.name, &item.id, userPath(keyOf(item.id), item.path),
+                                      true, values),
                     item);
         }
     }
+    if (!renaming_ && !item.id.isFolder()) run_.progress.fileDone();
     if (context_.preferences().flag(SettingKey::ActivityLog) && !run_.nameShreddingPhase)
         context_.log("File shredded successfully: " + item.path);
 }
@@ -430,15 +426,6 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
     const Key key = keyOf(item.id);
     if (outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode == 0) overwritten_.insert(key);
     if (outcome.attributeValues > 0) foundAttributeValues_ = true;
-    const bool unwritten =
-        outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode != 0 && !overwritten_.count(key);
-    if (unwritten)
-        notOnDisk_[key] = outcome.writeCode;
-    else
-        notOnDisk_.erase(key);
-    // The removal leaves such a file where it is, under the random name it has by now.
-    if (unwritten && !renaming_ && !lastChance)
-        noteProblem(item.path, "kept, not removed", 0, "its overwrite did not reach the disk");
     // What the name shredding could not overwrite, the removal tries again: only the removal's
     // word counts.
     if (renaming_ && !lastChance) return;
@@ -474,20 +461,6 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
         default:
             break;
     }
-}
-
-bool NameShredder::keptUnwritten(const ItemAt& item) {
-    const Key key = keyOf(item.id);
-    const auto unwritten = notOnDisk_.find(key);
-    if (item.id.isFolder() || unwritten == notOnDisk_.end()) return false;
-    // Renamed, its data would lie under a name nobody knows; the report names it as the user
-    // does, and the undo brings back what was moved.
-    noteProblem(userPath(key, item.path), "not overwritten", unwritten->second, errorText(unwritten->second));
-    return true;
-}
-
-bool NameShredder::keepItem(const ItemAt& item) {
-    return !item.id.isFolder() && notOnDisk_.count(keyOf(item.id)) > 0;
 }
 
 bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {

@@ -15,7 +15,7 @@ double progressPercent(std::int64_t done, std::int64_t total) {
 
 ProgressRecord progressRecordOf(const RunState& run) {
     return ProgressRecord{progressPercent(run.mDeepShreddedSize, run.mDeepPathSize), run.mDeepShreddedSize,
-                          run.mDeepPathSize};
+                          run.mDeepPathSize, run.progress.figures()};
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shred/PatternBuffer.h"
+#include "shred/RunProgress.h"
 #include "shred/RunReport.h"
 
 namespace korvane {
@@ -20,6 +21,7 @@ struct RunState {
     std::unique_ptr<PatternBuffer> buffer;  // mBuffer and mOverwritePattern
     std::int64_t mDeepPathSize = 0;         // total bytes of the run
     std::int64_t mDeepShreddedSize = 0;     // bytes counted as overwritten
+    RunProgress progress;                   // the figures a person reads (the two above run ahead)
     bool mRenameInProgress = false;         // name shredding of an item under way
     bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
     bool confirmationFlag = false;          // once set, every later item of the run is confirmed

@@ -95,6 +95,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
     const std::int64_t free = freeBytesFor(folder, mayUseReserve).fillable;
     state_ = FillState{free, free};
     run_.mDeepPathSize += free;
+    run_.progress.fillRemaining(free);
 
     {
         // A cancel request exists only while this fill runs, however it ends.
@@ -158,6 +159,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
                     state_.toFill -= drift;
                     state_.original -= drift;
                 }
+                run_.progress.fillRemaining(state_.toFill);
             }
             if (slot.cancelRequested()) {
                 run_.freeSpaceCancelled = true;

@@ -16,10 +16,11 @@
 namespace korvane {
 namespace {
 
-ProgressRecord journalRecord(std::int64_t committed, const JournalFacts& facts) {
+ProgressRecord journalRecord(std::int64_t committed, const JournalFacts& facts, RunProgress& progress) {
     const std::int64_t total = facts.blocks * facts.blockSize;
     const std::int64_t done = std::min(committed, facts.blocks) * facts.blockSize;
-    return ProgressRecord{progressPercent(done, total), done, total};
+    progress.journalDone(done);
+    return ProgressRecord{progressPercent(done, total), done, total, progress.figures()};
 }
 
 }  // namespace
@@ -84,14 +85,16 @@ WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folde
                              std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
     context_.log("Journal shredding begin for: " + title);
     context_.showLabel((facts.xfsLog ? "Overwriting the log of " : "Overwriting the journal of ") + title);
-    context_.showProgress(journalRecord(0, facts));
+    run_.progress.beginJournal(facts.blocks * facts.blockSize, title);
+    context_.showProgress(journalRecord(0, facts, run_.progress));
     WrapRequest request = wrapRequestFor(facts, folder);
     request.budget = budget;
     if (cancellable) request.cancelled = [this] { return context_.freeSpace().cancelRequested(); };
     request.progress = [this, &facts](std::int64_t committed) {
-        context_.showProgress(journalRecord(committed, facts));
+        context_.showProgress(journalRecord(committed, facts, run_.progress));
     };
     WrapResult result = wrapJournal(request);
+    run_.progress.endJournal();
     switch (result.outcome) {
         case WrapOutcome::Wrapped:
             context_.log("Journal shredding end for: " + title);
