@@ -13,9 +13,8 @@
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
 #include "cli/InterruptWatcher.h"
+#include "cli/Leftovers.h"
 #include "cli/TerminalOutput.h"
-#include "volumes/LeftoverFills.h"
-#include "volumes/OfferedVolumes.h"
 
 namespace {
 
@@ -30,10 +29,7 @@ int dispatch(const CommandLine& line) {
         std::printf("korvane %s\n", versionText());
         return kExitDone;
     }
-    // Fill files that a killed or crashed fill left behind would keep the volume full.
-    for (const korvane::LeftoverFill& leftover :
-         korvane::removeLeftoverFills(korvane::offeredVolumes(korvane::SystemWorkspace())))
-        std::fprintf(stderr, "korvane: %s\n", korvane::leftoverFillLine(leftover).c_str());
+    attendToLeftovers(line);
     switch (line.command) {
         case Command::Shred:
         case Command::Freespace: {

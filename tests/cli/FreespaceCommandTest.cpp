@@ -118,5 +118,54 @@ TEST_F(FreespaceCommand, SomethingThatIsNoVolumeIsAUsageError) {
     EXPECT_TRUE(folderEntries(work.path()).empty());
 }
 
+struct LeftoverCase {
+    const char* name;
+    std::vector<std::string> args;  // "VOL" stands for the volume's mount point, "FILE" for a file on it
+    bool givenBack;
+};
+
+class LeftoverFillAtStart : public FreespaceCommand, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// What a killed fill left is given back only by a command that is about to shred free space; any
+// other command (a dry run, TAB completion's `volumes --json`) says it is there and which
+// command gives it back, and leaves it where it is.
+TEST_P(LeftoverFillAtStart, IsGivenBackOnlyWhereFreeSpaceIsShredded) {
+    KORVANE_REQUIRE_ROOT();
+    TestVolume volume(work.path(), {.bytes = 24 << 20, .name = "leftover"});
+    KORVANE_REQUIRE_VOLUME(volume);
+    const std::string folder = volume.path() + "/" + kFillFolder;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    makeFileOfSize(folder + "/FreeSpace.0", 2 << 20, 0);
+    writeFile(volume.path() + "/file", "kept");
+    std::vector<std::string> args;
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "VOL" ? volume.path() : a == "FILE" ? volume.path() + "/file" : a);
+
+    const Finished r = runKorvane(home, args);
+
+    EXPECT_EQ(exists(folder + "/FreeSpace.0"), !GetParam().givenBack) << r.err;
+    if (GetParam().givenBack) {
+        EXPECT_NE(
+            r.err.find("korvane: Removed the free-space fill files an interrupted run left on leftover: "),
+            std::string::npos)
+            << r.err;
+    } else {
+        EXPECT_NE(r.err.find("`korvane freespace " + volume.path() + "` gives the space back"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(volume.path() + "/file"), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LeftoverFillAtStart,
+    ::testing::Values(LeftoverCase{"ShredDryRun", {"shred", "-n", "FILE"}, false},
+                      LeftoverCase{"FreespaceDryRun", {"freespace", "-n", "VOL"}, false},
+                      LeftoverCase{"Volumes", {"volumes", "--json"}, false},
+                      LeftoverCase{"Settings", {"settings"}, false}, LeftoverCase{"Log", {"log"}, false},
+                      LeftoverCase{"Freespace", {"freespace", "--yes", "--passes", "1", "VOL"}, true},
+                      LeftoverCase{"ScheduleRun", {"schedule", "run"}, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace korvane::test

@@ -30,40 +30,50 @@ std::vector<std::string> fillFileNames(int folder) {
     return names;
 }
 
-}  // namespace
-
-std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& volumes) {
-    std::vector<LeftoverFill> removed;
+// Removes them when `remove` says so, else only measures them.
+std::vector<LeftoverFill> leftoverFills(const std::vector<OfferedVolume>& volumes, bool remove) {
+    std::vector<LeftoverFill> found;
     for (const OfferedVolume& v : volumes) {
         const std::string folder = appendPath(v.freespacePath, kFreeSpaceFolderName);
         UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) continue;
         struct stat st {};
         // Only a folder of ours, and only while no fill holds it; the lock is kept until the
-        // folder is gone, so a fill that starts meanwhile is told that one is in progress.
+        // folder is gone, so a fill that starts meanwhile is told that one is in progress. Only
+        // looking, a shared lock is enough to tell a live fill's folder.
         if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::flock(fd.get(), (remove ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) continue;
         const auto named = statNoFollow(folder);
         if (!named || named->st_dev != st.st_dev || named->st_ino != st.st_ino) continue;
 
         // An empty folder holds no space; a declined fill leaves one on purpose, to be reused.
         const std::vector<std::string> names = fillFileNames(fd.get());
         if (names.empty()) continue;
-        LeftoverFill leftover{v.title, folder, 0, false};
+        LeftoverFill leftover{v.title, folder, 0, false, v.volume.mountPoint};
         bool any = false;
         for (const std::string& name : names) {
             struct stat file {};
             if (::fstatat(fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode))
                 continue;
-            if (::unlinkat(fd.get(), name.c_str(), 0) != 0) continue;
+            if (remove && ::unlinkat(fd.get(), name.c_str(), 0) != 0) continue;
             any = true;
             // Space comes back only with the last name of the data.
             if (file.st_nlink == 1) leftover.bytes += static_cast<std::int64_t>(file.st_blocks) * 512;
         }
-        leftover.folderRemoved = ::rmdir(folder.c_str()) == 0;
-        if (any) removed.push_back(std::move(leftover));
+        if (remove) leftover.folderRemoved = ::rmdir(folder.c_str()) == 0;
+        if (any) found.push_back(std::move(leftover));
     }
-    return removed;
+    return found;
+}
+
+}  // namespace
+
+std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& volumes) {
+    return leftoverFills(volumes, true);
+}
+
+std::vector<LeftoverFill> findLeftoverFills(const std::vector<OfferedVolume>& volumes) {
+    return leftoverFills(volumes, false);
 }
 
 std::string leftoverFillLine(const LeftoverFill& leftover) {

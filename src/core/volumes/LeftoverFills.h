@@ -13,10 +13,11 @@
 namespace korvane {
 
 struct LeftoverFill {
-    std::string volume;          // the volume's display name
-    std::string folder;          // the fill folder
-    std::int64_t bytes = 0;      // allocated bytes of the fill files removed
-    bool folderRemoved = false;  // false when something else in it was left where it is
+    std::string volume;           // the volume's display name
+    std::string folder;           // the fill folder
+    std::int64_t bytes = 0;       // allocated bytes of the fill files removed
+    bool folderRemoved = false;   // false when something else in it was left where it is
+    std::string mountPoint = {};  // the volume's mount point
 };
 
 // Looks for a fill folder of this user in each volume's free-space path, where a fill of it
@@ -24,6 +25,10 @@ struct LeftoverFill {
 // when they were written) and then the folder. Anything else in the folder stays, and with it
 // the folder; a folder without fill files is left alone. Gives what it removed.
 std::vector<LeftoverFill> removeLeftoverFills(const std::vector<OfferedVolume>& volumes);
+
+// The same leftovers, found and measured (the bytes removing them would give back) without
+// touching anything: for a command that only says they are there.
+std::vector<LeftoverFill> findLeftoverFills(const std::vector<OfferedVolume>& volumes);
 
 // The line a front end writes on standard error for one of them.
 std::string leftoverFillLine(const LeftoverFill& leftover);

@@ -28,6 +28,7 @@ protected:
         test::makeFileOfSize(folder() + "/FreeSpace.0", 3 << 20, 0);
         test::makeFileOfSize(folder() + "/FreeSpace.1", 1 << 20, 0);
         volumes = {OfferedVolume{"Scratch", vol->path(), {}}};
+        volumes[0].volume.mountPoint = vol->path();
     }
     std::string folder() const { return vol->path() + "/Korvane X FreeSpace"; }
 
@@ -55,6 +56,20 @@ TEST_F(LeftoverFillsTest, FolderThatALiveFillHoldsIsNotTouched) {
     EXPECT_TRUE(removeLeftoverFills(volumes).empty());
     EXPECT_TRUE(test::exists(folder() + "/FreeSpace.0"));
     EXPECT_TRUE(test::exists(folder() + "/FreeSpace.1"));
+}
+
+// A command that only says they are there measures them and touches nothing.
+TEST_F(LeftoverFillsTest, AreFoundAndMeasuredWithoutBeingTouched) {
+    const auto found = findLeftoverFills(volumes);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].bytes, 4 << 20);
+    EXPECT_EQ(found[0].mountPoint, vol->path());
+    EXPECT_TRUE(test::exists(folder() + "/FreeSpace.0"));
+    EXPECT_TRUE(test::exists(folder() + "/FreeSpace.1"));
+
+    const UniqueFd live(::open(folder().c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(live.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(findLeftoverFills(volumes).empty()) << "a live fill's folder is no leftover";
 }
 
 // A declined fill leaves its empty folder to be reused; it holds no space.

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Leftovers.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/ShellQuote.h"
+#include "volumes/FreeBytes.h"
+#include "volumes/LeftoverFills.h"
+#include "volumes/OfferedVolumes.h"
+
+namespace korvane::cli {
+
+bool shredsFreeSpaceNow(const CommandLine& line) {
+    if (line.help || line.version) return false;
+    if (line.command == Command::Freespace) return !line.dryRun;
+    return line.command == Command::Schedule && line.operands == std::vector<std::string>{"run"};
+}
+
+void attendToLeftovers(const CommandLine& line) {
+    const auto volumes = offeredVolumes(SystemWorkspace());
+    if (shredsFreeSpaceNow(line)) {
+        // Fill files that a killed or crashed fill left behind would keep the volume full.
+        for (const LeftoverFill& leftover : removeLeftoverFills(volumes))
+            std::fprintf(stderr, "korvane: %s\n", leftoverFillLine(leftover).c_str());
+        return;
+    }
+    for (const LeftoverFill& leftover : findLeftoverFills(volumes)) {
+        const std::string volume = shellQuoted(leftover.mountPoint);
+        const std::string text = "korvane: an interrupted free-space fill left " +
+                                 byteCountText(leftover.bytes) + " of fill files in " +
+                                 shellQuoted(leftover.folder) + "; `korvane freespace " + volume +
+                                 "` gives the space back as it shreds the free space of " + volume;
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+}  // namespace korvane::cli
