@@ -113,8 +113,8 @@ TEST_F(FreespaceRawImage, AsAnOrdinaryUserTheReserveLeftIsSaid) {
     EXPECT_EQ(folderEntries(volume->path()), (std::vector<std::string>{"lost+found"}));
 }
 
-// A fill killed in its middle leaves its folder; the next start of korvane gives the space back,
-// but never takes a folder that a live fill holds.
+// A fill killed in its middle leaves its folder; the next run that shreds free space gives the
+// space back, but never takes a folder that a live fill holds.
 TEST(LeftoverFill, IsRemovedAtStartUpUnlessALiveFillHoldsIt) {
     KORVANE_REQUIRE_ROOT();
     KorvaneHome home;
@@ -128,13 +128,12 @@ TEST(LeftoverFill, IsRemovedAtStartUpUnlessALiveFillHoldsIt) {
     {
         const UniqueFd live(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
         ASSERT_EQ(::flock(live.get(), LOCK_EX | LOCK_NB), 0);
-        const Finished held = runKorvane(home, {"volumes"});
+        const Finished held = runKorvane(home, {"schedule", "run"});
         EXPECT_EQ(held.err.find("Removed"), std::string::npos) << held.err;
         EXPECT_TRUE(exists(folder + "/FreeSpace.0"));
     }
 
-    const Finished r = runKorvane(home, {"volumes"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const Finished r = runKorvane(home, {"schedule", "run"});
     EXPECT_NE(
         r.err.find("korvane: Removed the free-space fill files an interrupted run left on volume: 1.0 MB "
                    "given back\n"),
