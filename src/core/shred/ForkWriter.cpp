@@ -15,6 +15,7 @@
 #include "platform/FileOperations.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
+#include "shred/DataRegions.h"
 #include "shred/OverwritePlan.h"
 #include "shred/Progress.h"
 
@@ -36,14 +37,6 @@ std::string lastComponent(const std::string& path) {
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     const auto slash = p.rfind('/');
     return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
-}
-
-// The whole allocation of the file, not only its logical end: blocks kept past the end (for
-// example preallocated ones) hold old data too.
-std::int64_t forkSizeOf(const struct stat& st) {
-    const auto logical = static_cast<std::int64_t>(st.st_size);
-    const auto physical = static_cast<std::int64_t>(st.st_blocks) * 512;
-    return std::max(logical, physical);
 }
 
 bool isSingleNamedRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
@@ -81,6 +74,21 @@ std::vector<std::string> userAttributeNames(const std::string& self, bool follow
 }
 
 std::string selfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// What an overwrite of the file's data writes: its data regions below its length. A file with
+// all its blocks is asked nothing more; one with fewer blocks than its length may have holes
+// (or keep its data inline or compressed), and the file system tells its regions through a
+// descriptor reopened from the O_PATH one (the same file: no name is looked up again).
+std::int64_t dataBytes(int pathFd, const struct stat& st) {
+    const auto length = static_cast<std::int64_t>(st.st_size);
+    if (length <= 0 || static_cast<std::int64_t>(st.st_blocks) * 512 >= length) return length;
+    const UniqueFd fd(::open(selfPath(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return length;
+    DataRegions regions(fd.get(), length);
+    std::int64_t total = 0;
+    for (ByteRange r; regions.next(r);) total += r.size();
+    return total;
+}
 
 std::int64_t userAttributeBytes(int fd) {
     const std::string self = selfPath(fd);
@@ -120,6 +128,66 @@ int finishWriteback(int fd, std::int64_t from, std::int64_t to) {
     ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
     return 0;
 }
+
+// Where a fork's passes go, chunk by chunk. A file's data: its data regions below the length the
+// run found, so the file never grows and its holes are never allocated (the bytes between its
+// last byte and the end of its block go to the disk with that block, as zeros). A fill file:
+// from its start to one whole chunk past the size, growing it, as the fill means to.
+class ForkExtent {
+public:
+    struct Piece {
+        std::int64_t at = 0;
+        std::size_t size = 0;
+        std::int64_t counted = 0;  // what the progress counts for it
+    };
+    ForkExtent(int fork, std::int64_t size, FillFile fill)
+        : fill_(fill == FillFile::Yes), regions_(fork, size) {
+        if (fill_) {
+            remaining_ = size > std::numeric_limits<std::int64_t>::max() - kChunk
+                             ? std::numeric_limits<std::int64_t>::max()
+                             : size + kChunk;
+        } else {
+            nextRegion();
+        }
+    }
+    bool more() const { return fill_ ? remaining_ > 0 : at_ < region_.to; }
+    // The next piece of at most `most` bytes; more() must be true.
+    Piece next(std::size_t most) {
+        Piece piece{at_, most, 0};
+        const auto step = static_cast<std::int64_t>(most);
+        if (fill_) {
+            // A fill's whole chunks are counted in advance; its last one takes back the part of
+            // the extra chunk that was counted, unless the size ended on a chunk's end.
+            piece.counted = remaining_ - step >= 0 ? step : remaining_ - step;
+            remaining_ = std::max<std::int64_t>(remaining_ - step, 0);
+        } else {
+            piece.size = static_cast<std::size_t>(std::min(step, region_.to - at_));
+            piece.counted = static_cast<std::int64_t>(piece.size);
+        }
+        return piece;
+    }
+    // Where the next piece starts: past the piece just written (shortened where it was refused).
+    void resume(std::int64_t at) {
+        at_ = at;
+        if (!fill_ && at_ >= region_.to) nextRegion();
+    }
+
+private:
+    void nextRegion() {
+        if (regions_.next(region_)) {
+            at_ = region_.from;
+        } else {
+            region_ = ByteRange{};
+            at_ = 0;
+        }
+    }
+
+    bool fill_;
+    DataRegions regions_;
+    ByteRange region_;
+    std::int64_t at_ = 0;
+    std::int64_t remaining_ = 0;  // a fill's bytes still to be reached
+};
 
 // One chunk of a group: where it lies, how many bytes each of its passes writes, and how many of
 // its passes are written.
@@ -181,6 +249,16 @@ UniqueFd openForkAt(int folder, const char* name, const ItemId* expected, struct
     return fd;
 }
 
+// The bytes an overwrite writes in the file at `name`; with `singleNamed`, 0 for a file whose
+// data has other names as well, which no overwrite touches.
+std::int64_t forksSizeOf(int parentFd, const std::string& name, bool singleNamed) {
+    const UniqueFd fd(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (singleNamed && st.st_nlink != 1) return 0;
+    return dataBytes(fd.get(), st) + userAttributeBytes(fd.get());
+}
+
 }  // namespace
 
 UniqueFd openForkForWriting(const std::string& path) {
@@ -193,12 +271,16 @@ UniqueFd openForkForWriting(const std::string& path) {
 }
 
 std::int64_t ForkWriter::treeForksSize(const std::string& path) {
-    std::int64_t total = forksSize(path);
+    const auto ownForks = [](const std::string& at) {
+        auto parent = openParent(at);
+        return parent ? forksSizeOf(parent.value().parent.get(), parent.value().name, true) : 0;
+    };
+    std::int64_t total = ownForks(path);
     for (const std::string& below : subpathsAtPath(path)) {
         std::string subpath = path;
         subpath += '/';
         subpath += below;
-        total += forksSize(subpath);
+        total += ownForks(subpath);
     }
     return total;
 }
@@ -210,10 +292,7 @@ std::int64_t ForkWriter::forksSize(const std::string& path) {
 }
 
 std::int64_t ForkWriter::forksSizeAt(int parentFd, const std::string& name) {
-    const UniqueFd fd(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return forkSizeOf(st) + userAttributeBytes(fd.get());
+    return forksSizeOf(parentFd, name, false);
 }
 
 void ForkWriter::shredForks(const std::string& path, bool showProgress) {
@@ -247,7 +326,8 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
         outcome.names = static_cast<std::uint64_t>(st.st_nlink);
         return outcome;
     }
-    const std::int64_t size = forkSizeOf(st);
+    // The data as the run found it: the overwrite never writes past this length.
+    const auto size = static_cast<std::int64_t>(st.st_size);
     // A file without data or attribute values is not even opened. The names are read through
     // the folder's descriptor, without following a link at the name.
     const std::string inFolder = selfPath(parentFd) + "/" + name;
@@ -268,10 +348,8 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
         run_.progress.beginFile(path);
     }
     if (size > 0) {
-        // Blocks past the file's data that could not be written (the run past its end on a full
-        // disk) held nothing of it; a refusal inside its data leaves data behind.
         const WriteRefusal refused = shredFork(fork.get(), size, showProgress);
-        if (refused.error != 0 && refused.at < size)
+        if (refused.error != 0)
             outcome.writeCode = refused.error;
         else if (refused.flushError != 0)
             outcome.writeCode = refused.flushError;
@@ -356,11 +434,7 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
     OverwritePlan plan(context_.preferences(), context_.random(), buffer);
     plan.startFork();
 
-    // The writing runs one whole chunk past the last chunk that holds data.
-    std::int64_t remaining = size > std::numeric_limits<std::int64_t>::max() - kChunk
-                                 ? std::numeric_limits<std::int64_t>::max()
-                                 : size + kChunk;
-    std::int64_t position = 0;
+    ForkExtent extent(fork, size, fill);
     // How far into the fork's data the overwrite has come, for the run's figures: the run past
     // the end, and chunks begun again after a refused write, add nothing.
     std::int64_t coveredTo = 0;
@@ -379,9 +453,10 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
         plan.beforePass(c.passes - c.written);
         if (writes_.writeAt(fork, buffer.bytes(c.size), c.size, c.position) != 0) {
             // One retry of a small piece at the same place; small pieces from then on.
-            const int retry = writes_.writeAt(fork, buffer.bytes(kFallbackChunk), kFallbackChunk, c.position);
+            const std::size_t piece = std::min(kFallbackChunk, c.size);
+            const int retry = writes_.writeAt(fork, buffer.bytes(piece), piece, c.position);
             if (retry != 0 && refused.error == 0) refused = WriteRefusal{retry, c.position};
-            c.size = kFallbackChunk;
+            c.size = piece;
             chunkSize = kFallbackChunk;
             failedInGroup = true;
         }
@@ -390,7 +465,7 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
     };
 
     std::int64_t pendingFrom = 0, pendingTo = 0;  // the previous group, on its way to the disk
-    bool more = true;
+    bool more = extent.more();
     while (more) {
         group.clear();
         failedInGroup = false;
@@ -399,30 +474,21 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
         // Each chunk: its pass count, its accounting and progress, and its first pass.
         bool open = true;
         while (open) {
-            Chunk c{position, chunkSize, plan.chunkPassCount(), 0};
-            const auto step = static_cast<std::int64_t>(chunkSize);
-            if (remaining - step >= 0) {
-                remaining -= step;
-                if (showProgress) run_.mDeepShreddedSize += step;
-            } else {
-                // Takes back the part of the first chunk that was counted in advance.
-                if (showProgress) run_.mDeepShreddedSize += remaining - step;
-                remaining = 0;
-            }
+            const ForkExtent::Piece piece = extent.next(chunkSize);
+            group.push_back(Chunk{piece.at, piece.size, plan.chunkPassCount(), 0});
             if (showProgress) {
-                const std::int64_t to = std::min(size, position + step);
-                if (to > coveredTo) {
-                    run_.progress.overwrote(to - coveredTo);
+                run_.mDeepShreddedSize += piece.counted;
+                const std::int64_t to = std::min(size, piece.at + static_cast<std::int64_t>(piece.size));
+                if (to > std::max(coveredTo, piece.at)) {
+                    run_.progress.overwrote(to - std::max(coveredTo, piece.at));
                     coveredTo = to;
                 }
                 context_.showProgress(progressRecordOf(run_));
             }
+            if (group.back().passes > 0) writePass(group.back());
+            extent.resume(group.back().position + static_cast<std::int64_t>(group.back().size));
 
-            group.push_back(c);
-            if (c.passes > 0) writePass(group.back());
-            position += static_cast<std::int64_t>(group.back().size);
-
-            open = remaining > 0 && !failedInGroup && !cancelled() && group.size() < groupLimit;
+            open = extent.more() && !failedInGroup && !cancelled() && group.size() < groupLimit;
         }
         // The further passes, a whole group at a time. A pass is flushed before the next pass over
         // the same bytes; the group's last pass goes with the next flush or the fork's final one.
@@ -461,7 +527,7 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
         pendingFrom = from;
         pendingTo = to;
 
-        more = refused.error == 0 && refused.flushError == 0 && !cancelled() && remaining > 0;
+        more = refused.error == 0 && refused.flushError == 0 && !cancelled() && extent.more();
     }
     // The last passes reach the disk (and its write cache is flushed) before the fork is done. A
     // write error is reported once, to the first flush after it, whichever range it names: the

@@ -74,13 +74,14 @@ public:
     ForkWriter(ShredContext& context, RunState& run, ForkWrites& writes = fileWrites())
         : context_(context), run_(run), writes_(writes) {}
 
-    // Bytes of the file's forks: the larger of its logical and allocated size, plus the lengths
-    // of its user attribute values; 0 when the path is not a regular file (links are not
-    // followed).
+    // Bytes of the file's forks as an overwrite writes them: its data regions below its length
+    // (a sparse file's holes are not counted), plus the lengths of its user attribute values; 0
+    // when the path is not a regular file (links are not followed).
     static std::int64_t forksSize(const std::string& path);
     static std::int64_t forksSizeAt(int parentFd, const std::string& name);
-    // The same for every regular file of the item at path: the file, or the folder and
-    // everything below it (links are not followed, other file systems not entered).
+    // The same for every regular file of the item at path that has no other name (the files an
+    // overwrite writes): the file, or the folder and everything below it (links are not
+    // followed, other file systems not entered).
     static std::int64_t treeForksSize(const std::string& path);
     // Overwrites every fork of the file at path. A write refused where the file held data is
     // noted in the run's report; the caller goes on either way.
@@ -91,8 +92,10 @@ public:
     ForkOutcome shredForksAt(int parentFd, const std::string& name, const ItemId* expected,
                              const std::string& path, bool showProgress,
                              AttributeValues values = AttributeValues::PassesThenRemoved);
-    // Overwrites one open fork (a regular file opened for writing) with size plus one chunk.
-    // Gives what did not reach the disk.
+    // Overwrites one open fork (a regular file opened for writing). A file's data: its data
+    // regions below `size`, never past it, so the file never grows. A fill file: size plus one
+    // chunk, and after a refused write on in small pieces to the last free block. Gives what
+    // did not reach the disk.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
 
 private:

@@ -21,7 +21,7 @@ namespace {
 constexpr std::int64_t kChunk = 131072;
 constexpr const char* kMarker = "EVIDENCE-OF-A-FILE-WRITTEN-ONCE\n";  // 32 bytes
 
-std::int64_t chunksFor(std::int64_t size) { return (size + kChunk - 1) / kChunk + 1; }
+std::int64_t chunksFor(std::int64_t size) { return (size + kChunk - 1) / kChunk; }
 
 // The real writes, counted.
 class CountedWrites final : public ForkWrites {

@@ -35,7 +35,7 @@ using test::TempDir;
 constexpr std::int64_t kChunk = 131072;
 constexpr std::int64_t kRandomFill = 65536;  // generator values per random fill of the buffer
 
-std::int64_t chunksFor(std::int64_t size) { return (size + kChunk - 1) / kChunk + 1; }
+std::int64_t chunksFor(std::int64_t size) { return (size + kChunk - 1) / kChunk; }
 
 bool allBytes(const std::string& s, unsigned char b, std::size_t from = 0,
               std::size_t to = std::string::npos) {
@@ -84,21 +84,21 @@ protected:
 
 class FixedPatternSizes : public ForkWriterTest, public ::testing::WithParamInterface<std::int64_t> {};
 
-TEST_P(FixedPatternSizes, EveryChunkPlusOneMoreIsWritten) {
+// The data as found is written, never past its length: the file keeps its size, and its last
+// block's slack goes to the disk with that block.
+TEST_P(FixedPatternSizes, TheDataIsWrittenAndTheLengthKept) {
     const std::string path = dir / "data.bin";
     makeFileOfSize(path, GetParam(), 0x11);
-    // The whole allocation counts: a file of 2047 bytes holds a block of 4096.
     const std::int64_t size = ForkWriter::forksSize(path);
-    ASSERT_GE(size, GetParam());
+    ASSERT_EQ(size, GetParam());
     usePattern(2, 5);  // one pass of 0x55
 
     writer.shredForks(path, true);
 
     const std::string content = readFile(path);
-    EXPECT_EQ(static_cast<std::int64_t>(content.size()), chunksFor(size) * kChunk);
+    EXPECT_EQ(static_cast<std::int64_t>(content.size()), size);
     EXPECT_TRUE(allBytes(content, 0x55));
-    // The last partial chunk takes back what was counted in advance; a whole last chunk does not.
-    EXPECT_EQ(run.mDeepShreddedSize, size % kChunk == 0 ? size + kChunk : size);
+    EXPECT_EQ(run.mDeepShreddedSize, size);
     EXPECT_EQ(static_cast<std::int64_t>(records()), chunksFor(size));
     EXPECT_EQ(mainThread.invokes, chunksFor(size));
     // A fixed pattern is filled once: the generator gave only one value per chunk (its count).
@@ -111,15 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FixedPatternSizes,
                                            std::int64_t{20} * 1024 * 1024 + 5),
                          [](const auto& row) { return std::to_string(row.param) + "_bytes"; });
 
-TEST_F(ForkWriterTest, OneByteFileIsWrittenAtZeroAndOneChunkOn) {
+TEST_F(ForkWriterTest, OneByteFileStaysOneByteThroughEveryPass) {
     const std::string path = dir / "one";
     test::writeFile(path, "x");
-    usePattern(2, 6);
+    usePattern(5, 6);  // four passes
     writer.shredForks(path, false);
-    const std::string content = readFile(path);
-    ASSERT_EQ(content.size(), 262144u);
-    EXPECT_TRUE(allBytes(content, 0xAA, 0, 131072));
-    EXPECT_TRUE(allBytes(content, 0xAA, 131072, 262144));
+    EXPECT_EQ(readFile(path), "\xAA");
 }
 
 TEST_F(ForkWriterTest, EmptyFileIsNotWritten) {
@@ -134,24 +131,24 @@ TEST_F(ForkWriterTest, EmptyFileIsNotWritten) {
     EXPECT_EQ(ForkWriter::forksSize(path), 0);
 }
 
-TEST_F(ForkWriterTest, AllocatedBlocksPastTheEndAreOverwrittenToo) {
+// Blocks reserved past the end never held the file's data (they read as zeros until written):
+// the overwrite does not lengthen the file to reach them.
+TEST_F(ForkWriterTest, BlocksReservedPastTheEndDoNotLengthenTheFile) {
     const std::string path = dir / "prealloc";
     test::writeFile(path, "0123456789");
     {
         UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
         ASSERT_EQ(::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, 1 << 20), 0);
     }
-    EXPECT_EQ(ForkWriter::forksSize(path), 1 << 20);
-    usePattern(2, 3);
+    EXPECT_EQ(ForkWriter::forksSize(path), 10);
+    usePattern(2, 4);
     writer.shredForks(path, false);
-    const std::string content = readFile(path);
-    EXPECT_EQ(static_cast<std::int64_t>(content.size()), chunksFor(1 << 20) * kChunk);
-    EXPECT_TRUE(allBytes(content, 0x00));
+    EXPECT_EQ(readFile(path), std::string(10, '\xFF'));
 }
 
 TEST_F(ForkWriterTest, FactorySettingsWriteFreshRandomDataOneToFourTimesPerChunk) {
-    const std::string path = dir / "one";
-    test::writeFile(path, "x");
+    const std::string path = dir / "two";
+    makeFileOfSize(path, 2 * kChunk, 0x11);
     writer.shredForks(path, true);
 
     const std::string content = readFile(path);
@@ -176,22 +173,21 @@ TEST_F(ForkWriterTest, ProgressRecordPerChunkWithTheFileNameAsLabel) {
     makeFileOfSize(path, kChunk + 4096);  // whole blocks: the allocation is the size
     ASSERT_EQ(ForkWriter::forksSize(path), kChunk + 4096);
     usePattern(2, 5);
-    run.mDeepPathSize = 262144;
+    run.mDeepPathSize = kChunk + 4096;
     writer.shredForks(path, true);
 
     std::lock_guard l(display.m);
-    ASSERT_EQ(display.fields.size(), 3u);
-    // The third chunk takes back what the second counted past the end of the data.
-    const char* percents[] = {"50.00%", "100.00%", "51.56%"};
-    const char* dones[] = {"131072", "262144", "135168"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(display.fields.size(), 2u);
+    const char* percents[] = {"96.97%", "100.00%"};
+    const char* dones[] = {"131072", "135168"};
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(display.fields[i].percent, percents[i]) << i;
         EXPECT_EQ(display.fields[i].done, dones[i]) << i;
-        EXPECT_EQ(display.fields[i].total, "262144") << i;
+        EXPECT_EQ(display.fields[i].total, "135168") << i;
     }
     EXPECT_EQ(display.labels, std::vector<std::string>{"report.txt"});
     EXPECT_EQ(mainThread.posts, 1);    // the label, without waiting
-    EXPECT_EQ(mainThread.invokes, 3);  // the records, each waited for
+    EXPECT_EQ(mainThread.invokes, 2);  // the records, each waited for
 }
 
 TEST_F(ForkWriterTest, WithoutProgressNothingIsShownOrCounted) {
@@ -216,9 +212,7 @@ TEST_F(ForkWriterTest, FilesNamedLikeTheFillObjectAreOverwrittenByTheirOwnSize) 
         test::writeFile(path, "0123456789");
         usePattern(2, 5);
         writer.shredForks(path, true);
-        const std::string content = readFile(path);
-        EXPECT_EQ(static_cast<std::int64_t>(content.size()), 2 * kChunk) << name;
-        EXPECT_TRUE(allBytes(content, 0x55)) << name;
+        EXPECT_EQ(readFile(path), std::string(10, '\x55')) << name;
     }
 }
 
@@ -241,11 +235,11 @@ TEST_F(ForkWriterTest, FileDeeperThanPathMaxIsOverwritten) {
     ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
 
     usePattern(2, 5);
-    EXPECT_EQ(ForkWriter::forksSize(path), 4096);
+    EXPECT_EQ(ForkWriter::forksSize(path), 6);
     writer.shredForks(path, false);
     struct stat st {};
     ASSERT_EQ(::fstatat(fd, "deep.bin", &st, 0), 0);
-    EXPECT_EQ(st.st_size, 2 * kChunk);
+    EXPECT_EQ(st.st_size, 6);
     char head[6] = {};
     const int reread = ::openat(fd, "deep.bin", O_RDONLY);
     ASSERT_EQ(::read(reread, head, 6), 6);
@@ -412,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
 // chunk whose count is already drawn keeps it (its later passes take the new tail patterns). Run
 // with a real main thread, so the commit and the worker meet as they do in the application.
 TEST_F(ForkWriterTest, StandardCommittedMeanwhileCountsFromTheNextChunk) {
-    const std::string path = dir / "one";
-    test::writeFile(path, "x");
+    const std::string path = dir / "two";
+    makeFileOfSize(path, 2 * kChunk, 0x11);
     usePattern(2, 2);  // one random pass, refilled after every pass
 
     test::QueuedMainThread mainLoop;
@@ -481,8 +475,7 @@ TEST_P(HostileInput, IsNeverOpenedAndTheRunGoesOn) {
     if (exists(dir / "target")) {
         EXPECT_EQ(readFile(dir / "target"), targetBefore);
     }
-    const std::int64_t allocated = std::max<std::int64_t>(before.st_size, before.st_blocks * 512);
-    EXPECT_EQ(ForkWriter::forksSize(dir / "item"), S_ISREG(before.st_mode) ? allocated : 0);
+    EXPECT_EQ(ForkWriter::forksSize(dir / "item"), S_ISREG(before.st_mode) ? before.st_size : 0);
 }
 
 std::string readTargetOfLink(const std::string& path) {
@@ -636,13 +629,15 @@ TEST_F(ForkWriterTest, FileWithoutWritePermissionIsLeftAlone) {
 
 // ---- a full disk ----
 
-TEST_F(ForkWriterTest, DiskFillingUpEndsTheForkAfterOverwritingWhatItHeld) {
+// The overwrite needs no free space: a file that nearly fills its volume takes every pass.
+TEST_F(ForkWriterTest, NearlyFullVolumeTakesEveryPassInPlace) {
     KORVANE_REQUIRE_ROOT();
     test::ScopedTmpfs fs(dir.path(), 1 << 20);
     ASSERT_TRUE(fs.mounted()) << fs.error();
     const std::string path = fs.path() + "/data";
-    const std::int64_t size = 900000;  // the run past its end needs more than the volume has
+    const std::int64_t size = 1000000;
     makeFileOfSize(path, size, 0x11);
+    ASSERT_LT(test::freeBytes(fs.path()), 64 * 1024);
     usePattern(3, 5);
     run.mDeepPathSize = size;
     run.report.entries.push_back(EntryReport{path, false, EntryResult::NotReached, {}});
@@ -650,12 +645,10 @@ TEST_F(ForkWriterTest, DiskFillingUpEndsTheForkAfterOverwritingWhatItHeld) {
     writer.shredForks(path, true);
 
     const std::string content = readFile(path);
-    EXPECT_TRUE(allBytes(content, 0x55, 0, static_cast<std::size_t>(size)));
-    EXPECT_TRUE(run.report.entries.back().problems.empty()) << "only the run past the data's end was refused";
-    EXPECT_GE(static_cast<std::int64_t>(content.size()), size);
-    EXPECT_LE(content.size(), std::size_t{1} << 20);
-    EXPECT_LT(test::freeBytes(fs.path()), 4096);
-    EXPECT_LT(static_cast<std::int64_t>(records()), chunksFor(size) + 64);
+    EXPECT_EQ(static_cast<std::int64_t>(content.size()), size);
+    EXPECT_TRUE(allBytes(content, 0x55));
+    EXPECT_TRUE(run.report.entries.back().problems.empty());
+    EXPECT_EQ(run.mDeepShreddedSize, size);
 }
 
 TEST_F(ForkWriterTest, FillOfAFullVolumeEndsAtTheFirstRefusedWrite) {
@@ -668,7 +661,7 @@ TEST_F(ForkWriterTest, FillOfAFullVolumeEndsAtTheFirstRefusedWrite) {
     {
         const UniqueFd fork = openForkForWriting(path);
         ASSERT_TRUE(fork.valid());
-        writer.shredFork(fork.get(), std::int64_t{8} << 20, true);
+        writer.shredFork(fork.get(), std::int64_t{8} << 20, true, FillFile::Yes);
     }
     const std::string content = readFile(path);
     EXPECT_GE(content.size(), (std::size_t{1} << 20) - 4096) << "small pieces fill the last free blocks";

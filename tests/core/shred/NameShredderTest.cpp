@@ -122,9 +122,8 @@ TEST_F(NameShredderTest, TreeGetsRandomNamesDeepestFoldersLastThenIsRemoved) {
         EXPECT_EQ(renamedFrom[f], 1) << f;
     EXPECT_EQ(renamedFrom["._deep.txt"], 0);
     EXPECT_EQ(folderOrder, (std::vector<std::string>{"F", "E", "D"}));
-    // Each small file was overwritten once while being renamed: one chunk of data plus the chunk
-    // written past it.
-    EXPECT_EQ(total, 5 * 2 * 131072);
+    // The renamed files' data, as it was: their overwrites while being renamed kept each length.
+    EXPECT_EQ(total, 1 + 2 + 3 + 9 + 7);
 
     // Removal through the hook: everything goes, every path is logged.
     const std::size_t labelsBefore = h.display.labels.size();

@@ -154,7 +154,7 @@ TEST_F(FreeSpaceTest, CancelConfirmedAfterTheFillEndedLeavesLaterFilesWhole) {
     RunState later(h.random);
     ForkWriter(h.engine, later).shredForks(file, false);
     const std::string content = test::readFile(file);
-    EXPECT_EQ(content.size(), std::size_t{(32 + 1) * 131072}) << "every chunk and one past the end";
+    EXPECT_EQ(content.size(), std::size_t{32 * 131072}) << "every chunk";
     EXPECT_EQ(content.find('\x11'), std::string::npos);
 }
 
