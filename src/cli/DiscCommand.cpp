@@ -17,6 +17,7 @@
 #include "cli/HelpText.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
+#include "cli/TextEncoding.h"
 #include "disc/DiscShredFlow.h"
 #include "disc/LibburnRecorder.h"
 #include "platform/ProcessRandom.h"
@@ -103,12 +104,13 @@ public:
     void stepStarted(DiscStep step) override {
         working_ = true;
         if (err_.isTerminal())
-            err_.status(stepTitle(step) + "…");
+            err_.status(stepTitle(step) + std::string(ellipsis()));
         else
-            err_.line(stepTitle(step) + "…");
+            err_.line(stepTitle(step) + std::string(ellipsis()));
     }
     void stepProgress(DiscStep step, double fraction) override {
-        if (err_.isTerminal()) err_.status(stepTitle(step) + "… " + percent(fraction));
+        if (err_.isTerminal())
+            err_.status(stepTitle(step) + std::string(ellipsis()) + " " + percent(fraction));
     }
     void stepEnded(DiscStep step, const StepOutcome& outcome, std::function<void()> closed) override {
         err_.clearStatus();

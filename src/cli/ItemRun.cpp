@@ -13,6 +13,7 @@
 #include "cli/RunJson.h"
 #include "cli/RunOutcome.h"
 #include "cli/ShellQuote.h"
+#include "cli/TextEncoding.h"
 #include "platform/Paths.h"
 #include "run/RunDriver.h"
 
@@ -154,7 +155,7 @@ int ItemRun::run(std::vector<PlannedEntry> plan) {
             NotificationCenter& center = session_.notifications();
             logObserver_ = ObserverRegistration(
                 center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
-                    if (n.object) session_.err().line("korvane: " + *n.object);
+                    if (n.object) session_.err().line("korvane: " + visibleText(*n.object));
                 }));
         }
         list_ = &list;

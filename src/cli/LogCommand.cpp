@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/Commands.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
+#include "cli/TextEncoding.h"
 #include "log/ActivityLog.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
@@ -62,11 +64,17 @@ int runLog(const CommandLine&) {
         return kExitDone;
     }
     // The file keeps the windows' CR LF line ends; a terminal and the tools of a pipe want LF.
+    // Its lines hold names as they were, any bytes: an escape sequence in a name must not drive
+    // the terminal, nor a carriage return hide the start of a line.
     std::string lines;
     lines.reserve(text->size());
-    for (std::size_t i = 0; i < text->size(); ++i) {
-        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
-        lines += (*text)[i];
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find("\r\n");
+        lines += visibleText(rest.substr(0, end));
+        lines += '\n';
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 2);
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return kExitDone;

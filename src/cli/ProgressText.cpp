@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/TextEncoding.h"
+
 namespace korvane::cli {
 
 std::string sizeText(std::int64_t bytes) {
@@ -113,11 +115,13 @@ std::string fitNameAndFigures(std::string_view name, std::string_view figures, s
     const std::size_t room = width - needed - 2;
     const std::size_t length = columnsOf(name);
     if (length <= room) return std::string(name) + "  " + std::string(figures);
-    if (room < 3) return std::string(figures);
+    const std::string_view mark = ellipsis();
+    const std::size_t markColumns = columnsOf(mark);
+    if (room < markColumns + 2) return std::string(figures);
     // The end of a name tells most (its extension, its last folder): it keeps the larger half.
-    const std::size_t head = (room - 1) / 3;
-    const std::size_t tail = room - 1 - head;
-    return std::string(headOf(name, head)) + "\xE2\x80\xA6" + std::string(tailOf(name, tail)) + "  " +
+    const std::size_t head = (room - markColumns) / 3;
+    const std::size_t tail = room - markColumns - head;
+    return std::string(headOf(name, head)) + std::string(mark) + std::string(tailOf(name, tail)) + "  " +
            std::string(figures);
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "cli/JsonText.h"
+#include "cli/ShellQuote.h"
+#include "cli/TextEncoding.h"
 
 namespace korvane::cli {
 namespace {
@@ -47,7 +49,7 @@ void TerminalProgress::finish() { out_.clearStatus(); }
 void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size,
                                std::optional<std::int64_t> expected) {
     shown_ = shown;
-    item_ = std::move(shown);
+    item_ = shellQuoted(shown);
     itemSize_ = size;
     itemExpected_ = expected;
     itemStart_ = runDone_;
@@ -116,7 +118,7 @@ void TerminalProgress::show(bool labelChanged) {
     if (quiet_) return;
     // Off a terminal the verbose line stands for the label's first progress line.
     const bool toldAsLine = verbose_ && labelChanged;
-    if (toldAsLine) out_.line("korvane: " + label_);
+    if (toldAsLine) out_.line("korvane: " + visibleText(label_));
     const auto now = now_();
     const bool terminal = out_.isTerminal();
     const auto interval = terminal ? std::chrono::duration_cast<Clock::duration>(kTerminalInterval)
@@ -157,8 +159,9 @@ void TerminalProgress::show(bool labelChanged) {
     // are none either.
     const bool figures = !fields_.indeterminate && (done.value_or(0) > 0 || total.value_or(0) > 0);
     const auto left = figures && done && total ? timeLeft_.estimate(*done, *total) : std::nullopt;
-    std::string line = figures ? progressLine(label_, fields_.percent, done, total, left)
-                               : progressLine(label_, "", std::nullopt, std::nullopt, std::nullopt);
+    std::string line = figures
+                           ? progressLine(visibleText(label_), fields_.percent, done, total, left)
+                           : progressLine(visibleText(label_), "", std::nullopt, std::nullopt, std::nullopt);
     if (filling_ && terminal) line += "  (Ctrl-C cancels)";
     if (line == lastLine_) return;
     lastShown_ = now;

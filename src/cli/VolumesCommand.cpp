@@ -2,8 +2,6 @@
 // korvane volumes: the volumes offered for free-space shredding, as the windows' volume menu
 // offers them, with the facts that decide what shredding their free space does.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "cli/CliVolumeDirectory.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/ShellQuote.h"
 #include "cli/TerminalOutput.h"
 #include "volumes/FreeBytes.h"
 #include "volumes/SolidStateDisk.h"
@@ -27,12 +26,11 @@ std::size_t columnsOf(const std::string& text) {
 }
 
 void printTable(std::vector<std::vector<std::string>> rows) {
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     std::vector<std::size_t> widths;
     for (auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));
         for (std::size_t i = 0; i < row.size(); ++i) {
-            if (terminal) row[i] = terminalSafe(row[i], false);
+            row[i] = terminalSafe(row[i], false);
             widths[i] = std::max(widths[i], columnsOf(row[i]));
         }
     }
@@ -87,9 +85,12 @@ int runVolumes(const CommandLine& line) {
     std::vector<std::vector<std::string>> rows{
         {"NAME", "MOUNT POINT", "FREE-SPACE PATH", "TYPE", "FREE BYTES", "REMOVABLE", "SOLID STATE"}};
     for (const VolumeFacts& v : facts) {
-        rows.push_back({v.volume.title, v.volume.volume.mountPoint, v.volume.freespacePath,
-                        v.volume.volume.fileSystemType, std::to_string(v.freeBytes),
-                        v.volume.volume.removable ? "yes" : "no", v.solidState ? "yes" : "no"});
+        // Names as the shell quotes them: a label or mount point with a blank or an escape
+        // sequence stays one cell, and cannot drive the terminal.
+        rows.push_back({shellQuoted(v.volume.title), shellQuoted(v.volume.volume.mountPoint),
+                        shellQuoted(v.volume.freespacePath), shellQuoted(v.volume.volume.fileSystemType),
+                        std::to_string(v.freeBytes), v.volume.volume.removable ? "yes" : "no",
+                        v.solidState ? "yes" : "no"});
     }
     printTable(rows);
     return kExitDone;

@@ -15,6 +15,7 @@
 #include "cli/InterruptWatcher.h"
 #include "cli/Leftovers.h"
 #include "cli/TerminalOutput.h"
+#include "cli/TextEncoding.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ int closeStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread starts: what korvane writes takes the locale's character set.
+    detectOutputEncoding();
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = parseCommandLine(args);
     if (!parsed)

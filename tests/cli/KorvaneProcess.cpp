@@ -41,6 +41,7 @@ std::vector<std::string> KorvaneHome::environment() const {
     // A sanitizer build of korvane reports, and suppresses, as the test run says.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     return env;
 }
 

@@ -24,6 +24,8 @@ public:
     std::vector<std::string> environment() const;
     std::string settingsFile() const;  // $XDG_CONFIG_HOME/Korvane/Korvane X.ini
     std::string logFile() const;       // $XDG_STATE_HOME/Korvane X/Korvane X Log.txt
+    // More of the environment, after the rest ("LC_ALL=C").
+    std::vector<std::string> extraEnvironment;
 
 private:
     TempDir dir_;
