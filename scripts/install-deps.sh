@@ -15,7 +15,7 @@ packages=(
   dbus-daemon
   dpkg-dev debhelper file lintian desktop-file-utils appstream
   python3-gi python3-nautilus
-  tzdata
+  tzdata libfaketime systemd libblkid-dev
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 

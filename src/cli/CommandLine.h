@@ -20,6 +20,9 @@ enum class Command { None, Shred, Freespace, Volumes, Settings, Log, Disc, Sched
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotDone = 1;
 inline constexpr int kExitUsage = 2;
+// "korvane schedule run": a chosen volume was not mounted (a removable disk not plugged in), and
+// nothing else went wrong. A timer that runs the schedule counts it as a success.
+inline constexpr int kExitNotMounted = 3;
 
 struct CommandLine {
     Command command = Command::None;

@@ -126,6 +126,9 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
             for (const ShredProblem& p : entry.problems) {
                 if (p.what == kReserveNotOverwritten) {
                     out.lines.push_back(p.reason);
+                } else if (p.what == kFillCancelled) {
+                    // The run says that it cancelled the fill, once, in its own words.
+                    continue;
                 } else {
                     details.push_back(problemLine(p));
                 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "schedule/NextRunTime.h"
+#include "shred/freespace/FreeSpaceFill.h"
 
 namespace korvane::cli {
 namespace {
@@ -53,8 +54,14 @@ int smallNumber(std::string_view text) {
     return n;
 }
 
+std::string joinedList(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
 std::string twoDigits(int n) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d:00", n);
     return text;
 }
@@ -164,11 +171,17 @@ std::string describeSchedule(const ScheduleRecord& record, const std::vector<Spe
     out += "Chosen volumes:  ";
     if (record.specificDisks.empty()) out += "none";
     for (std::size_t i = 0; i < record.specificDisks.size(); ++i) {
-        const std::string& name = record.specificDisks[i];
-        const auto disk =
-            std::find_if(disks.begin(), disks.end(), [&](const SpecificDisk& d) { return d.title == name; });
-        const bool mounted = disk != disks.end() && !disk->freespacePath.empty();
-        out += (i ? ", " : "") + name + (mounted ? "" : " (not mounted)");
+        const ChosenVolume& chosen = record.specificDisks[i];
+        const auto disk = std::find_if(disks.begin(), disks.end(),
+                                       [&](const SpecificDisk& d) { return d.chosen && d.entry == chosen; });
+        std::string where = "not mounted";
+        if (disk != disks.end() && !disk->freespacePath.empty()) {
+            where = disk->mountPoint;
+        } else if (disk != disks.end() && disk->place == ChosenPlace::Ambiguous) {
+            where =
+                "not treated: " + std::to_string(disk->sameNamed.size()) + " mounted volumes have this name";
+        }
+        out += (i ? ", " : "") + chosen.name + " (" + where + ")";
     }
     out += "\nNext run:        ";
     if (!record.isScheduled()) {
@@ -180,6 +193,135 @@ std::string describeSchedule(const ScheduleRecord& record, const std::vector<Spe
     }
     out += "\nLast run:        " + record.lastTime + "\n";
     return out;
+}
+
+Result<bool> parseTimer(std::string_view text) {
+    const std::string word = lower(text);
+    if (word == "on") return true;
+    if (word == "off") return false;
+    return badValue("timer", text, "on or off");
+}
+
+std::string timerLine(const UserTimerState& state) {
+    std::string out = "Timer:           ";
+    switch (state.state) {
+        case UserTimerState::State::On:
+            out += "on: the schedule also runs while the windows are closed (" +
+                   std::string(kScheduleTimerUnit) + ")";
+            break;
+        case UserTimerState::State::Off:
+            out += "off: the schedule runs only while the windows are open (--timer on to change)";
+            break;
+        case UserTimerState::State::Unknown:
+            out += "unknown: " + state.why;
+            break;
+    }
+    return out + "\n";
+}
+
+std::string addNotMountedText(const std::string& operand) {
+    return "'" + operand + "' is not a mounted volume (korvane volumes lists them)";
+}
+
+std::string ambiguousNameText(const std::string& name, const std::vector<std::string>& mountPoints) {
+    return "'" + name + "' is the name of " + std::to_string(mountPoints.size()) +
+           " mounted volumes: give the mount point of the one to choose (" + joinedList(mountPoints) + ")";
+}
+
+std::string noIdentityText(const std::string& name, const std::string& mountPoint) {
+    return "the volume at " + mountPoint + " cannot be told from the other volumes named '" + name +
+           "': the UUID of its file system could not be read (udev does not know it; as root it is read "
+           "from the disk)";
+}
+
+std::string notChosenText(const std::string& operand) { return "'" + operand + "' is not a chosen volume"; }
+
+std::string ambiguousChosenText(const std::string& name, const std::vector<std::string>& mountPoints) {
+    return "'" + name + "' is the name of " + std::to_string(mountPoints.size()) +
+           " chosen volumes: give the mount point of the one to drop (" + joinedList(mountPoints) + ")";
+}
+
+std::string timerNotSwitchedText(bool on, const std::string& why) {
+    return std::string("korvane: the timer was not turned ") + (on ? "on" : "off") + ": " + why;
+}
+
+std::string nothingScheduledText() {
+    return std::string("nothing is scheduled: ") + kNothingScheduledHint +
+           " (korvane schedule set --add VOLUME, or --disks)";
+}
+
+std::string notDueText() { return "Not due: the schedule has run since its last moment"; }
+
+std::string anotherRunText() {
+    return "Not run: a scheduled run is under way (in the windows or another korvane)";
+}
+
+std::string noVolumeMountedText() { return "No volume of the schedule is mounted"; }
+
+std::string lockProblemText(const std::string& problem) {
+    return "korvane: runs of the schedule cannot be kept apart: " + problem;
+}
+
+std::string volumeOutcomeLine(const ScheduledVolume& v) {
+    const std::string name = v.mountPoint.empty() ? v.title : v.title + " (" + v.mountPoint + ")";
+    switch (v.result) {
+        case VolumeResult::Shredded:
+            return "Free space shredded: " + name;
+        case VolumeResult::Incomplete:
+            return "Free space partly shredded: " + name;
+        case VolumeResult::Cancelled:
+            return "Free space shredding cancelled: " + name;
+        case VolumeResult::NotShredded:
+        case VolumeResult::NotReached:
+            return "Free space not shredded: " + name;
+        case VolumeResult::NotMounted:
+            return "Not mounted: " + name;
+        case VolumeResult::Ambiguous:
+            return "Not shredded, several volumes have its name: " + v.title;
+    }
+    return name;
+}
+
+std::vector<std::string> volumeProblemLines(const ScheduledVolume& v) {
+    std::vector<std::string> lines;
+    switch (v.result) {
+        case VolumeResult::Cancelled:
+            lines.push_back("free space not all shredded: " + v.title +
+                            ": the fill was cancelled; its files are removed");
+            break;
+        case VolumeResult::Ambiguous:
+            lines.push_back("free space not shredded: " + v.title + ": it was chosen by name alone, and " +
+                            std::to_string(v.sameNamed.size()) + " mounted volumes have it (" +
+                            joinedList(v.sameNamed) +
+                            "); choose the one to shred by its mount point (korvane schedule set --add "
+                            "MOUNTPOINT) and drop the name (--remove " +
+                            v.title + ")");
+            break;
+        default: {
+            // The reserve a fill could not reach has a sentence of its own that names the volume.
+            std::string why;
+            for (const ShredProblem& p : v.problems) {
+                if (p.what == kReserveNotOverwritten) {
+                    lines.push_back(p.reason);
+                } else {
+                    why += (why.empty() ? ": " : "; ") + p.what + " (" + p.reason + ")";
+                }
+            }
+            if (!why.empty() || lines.empty()) {
+                lines.insert(lines.begin(),
+                             "free space not shredded" +
+                                 std::string(v.result == VolumeResult::Incomplete ? " completely" : "") +
+                                 ": " + v.title + why);
+            }
+            break;
+        }
+    }
+    return lines;
+}
+
+std::string notReachedText(const ScheduledVolume& v, bool busy) {
+    return busy ? "free space not shredded: " + v.title + ": another free-space fill is under way"
+                : "not shredded (the run stopped before it): " + v.title;
 }
 
 }  // namespace korvane::cli

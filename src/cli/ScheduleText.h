@@ -13,6 +13,8 @@
 #include "schedule/NextRunTime.h"
 #include "schedule/RunVolumes.h"
 #include "schedule/ScheduleRecord.h"
+#include "schedule/ScheduleRunner.h"
+#include "schedule/UserTimer.h"
 
 namespace korvane::cli {
 
@@ -37,8 +39,34 @@ std::string dayWord(std::int64_t day);
 std::string hourWords(const ScheduleRecord& record);
 std::string disksWords(std::int64_t disk);
 
+// "on" or "off" for --timer.
+Result<bool> parseTimer(std::string_view text);
+
 // The record, one "Name: value" line each, with the next run (or the hint) computed for now.
 std::string describeSchedule(const ScheduleRecord& record, const std::vector<SpecificDisk>& disks,
                              std::time_t now);
+// "Timer:           on ...": whether the systemd timer runs the schedule while the windows are
+// closed.
+std::string timerLine(const UserTimerState& state);
+
+// Refusals of "set".
+std::string addNotMountedText(const std::string& operand);
+std::string ambiguousNameText(const std::string& name, const std::vector<std::string>& mountPoints);
+std::string noIdentityText(const std::string& name, const std::string& mountPoint);
+std::string notChosenText(const std::string& operand);
+std::string ambiguousChosenText(const std::string& name, const std::vector<std::string>& mountPoints);
+std::string timerNotSwitchedText(bool on, const std::string& why);
+
+// What "run" says.
+std::string nothingScheduledText();
+std::string notDueText();
+std::string anotherRunText();
+std::string noVolumeMountedText();
+std::string lockProblemText(const std::string& problem);
+// One line per volume of the run, on standard output: what became of it.
+std::string volumeOutcomeLine(const ScheduledVolume& volume);
+// What a volume left undone and why, for standard error (without "korvane: ").
+std::vector<std::string> volumeProblemLines(const ScheduledVolume& volume);
+std::string notReachedText(const ScheduledVolume& volume, bool busy);
 
 }  // namespace korvane::cli

@@ -133,7 +133,12 @@ Status QSettingsDefaultsStore::sync() {
 }
 
 Status QSettingsDefaultsStore::syncLocked() {
-    if (!dirty_) return {};
+    if (!dirty_) {
+        // Nothing of ours to write: QSettings still reads the file again when another program
+        // (korvane settings, korvane schedule set) has replaced it since.
+        settings_->sync();
+        return {};
+    }
     makeOwnerOnlyFile(path_);
     settings_->sync();
     tightenFileMode(path_);

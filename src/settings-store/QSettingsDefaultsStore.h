@@ -34,7 +34,8 @@ public:
     void setObject(const std::string& key, const DefaultsValue& value) override;
     void removeObjectForKey(const std::string& key) override;
 
-    // Writes pending changes to the file now.
+    // Writes pending changes to the file now, and takes what another program wrote to it since
+    // it was last read (QSettings merges: a key changed here wins over the file's).
     Status sync();
     const std::string& path() const { return path_; }
 

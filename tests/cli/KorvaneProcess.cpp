@@ -41,7 +41,12 @@ std::vector<std::string> KorvaneHome::environment() const {
     // A sanitizer build of korvane reports, and suppresses, as the test run says.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // Each in place of a variable of its name above.
+    for (const std::string& assignment : extraEnvironment) {
+        const std::string name = assignment.substr(0, assignment.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+        env.push_back(assignment);
+    }
     return env;
 }
 

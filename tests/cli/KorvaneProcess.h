@@ -24,8 +24,16 @@ public:
     std::vector<std::string> environment() const;
     std::string settingsFile() const;  // $XDG_CONFIG_HOME/Korvane/Korvane X.ini
     std::string logFile() const;       // $XDG_STATE_HOME/Korvane X/Korvane X Log.txt
-    // More of the environment, after the rest ("LC_ALL=C").
+    // More of the environment, after the rest ("LC_ALL=C"), each in place of a variable of its
+    // name there.
     std::vector<std::string> extraEnvironment;
+    // Sets one variable for every program started in this home from now on (TZ,
+    // XDG_RUNTIME_DIR, a faked clock), in place of an earlier setting of it.
+    void setVariable(const std::string& assignment) {
+        const std::string name = assignment.substr(0, assignment.find('=') + 1);
+        std::erase_if(extraEnvironment, [&](const std::string& e) { return e.starts_with(name); });
+        extraEnvironment.push_back(assignment);
+    }
 
 private:
     TempDir dir_;

@@ -98,6 +98,31 @@ TEST_F(QSettingsDefaultsStoreTest, SettingsSurviveARestartAndOnlyChangesAreStore
     for (const auto& entry : kSettingTable) EXPECT_EQ(text.find(entry.name), std::string::npos) << text;
 }
 
+// Another program (korvane settings, korvane schedule set) replaces the file while this store
+// has it open, as QSettings writes it: a new file renamed over the old one.
+TEST_F(QSettingsDefaultsStoreTest, SyncTakesWhatAnotherProgramWroteMeanwhile) {
+    QSettingsDefaultsStore store(path);
+    store.setObject("Mine", std::int64_t{1});
+    store.setObject("Theirs", std::int64_t{1});
+    ASSERT_TRUE(store.sync().ok());
+    const auto replace = [&](const std::string& text) {
+        writeFile(path + ".new", text);
+        ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+    };
+
+    // With nothing of its own to write.
+    replace("[General]\nMine=1\nTheirs=22\n");
+    ASSERT_TRUE(store.sync().ok());
+    EXPECT_EQ(defaultsIntegerValue(*store.objectForKey("Theirs")), 22);
+
+    // With a change of its own, which is written beside theirs.
+    store.setObject("Mine", std::int64_t{2});
+    replace("[General]\nMine=1\nTheirs=333\n");
+    ASSERT_TRUE(store.sync().ok());
+    EXPECT_EQ(defaultsIntegerValue(*store.objectForKey("Theirs")), 333);
+    EXPECT_EQ(readFile(path), "[General]\nMine=2\nTheirs=333\n");
+}
+
 TEST_F(QSettingsDefaultsStoreTest, ValuesSetInThisProcessComeBackTyped) {
     QSettingsDefaultsStore store(path);
     const std::map<std::string, DefaultsValue> values = {

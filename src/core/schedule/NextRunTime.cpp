@@ -3,16 +3,25 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace korvane {
 namespace {
 
-bool sameWallClock(const std::tm& a, const std::tm& b) {
-    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min;
+// The wall-clock reading as one comparable value: year, month, day, hour, minute, second.
+auto reading(const std::tm& t) {
+    return std::make_tuple(t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-// The instant the local clock shows the given fields (which may run over: day 32, hour 25).
+auto readingAt(std::time_t t) {
+    std::tm shown{};
+    ::localtime_r(&t, &shown);
+    return reading(shown);
+}
+
+// The first instant at which the local clock shows the given fields (which may run over: day
+// 32, hour 25) or a later time: the time itself, its first occurrence where the clock falls
+// back over it, and the moment of the jump where the clock skips it.
 std::optional<std::time_t> localInstant(std::tm fields) {
     // Normalise the calendar first without any zone, so that daylight saving time cannot move
     // the day: hour 25 of March 31 is April 1, 01:00, whatever the offset does that night.
@@ -21,28 +30,33 @@ std::optional<std::time_t> localInstant(std::tm fields) {
     std::tm wanted{};
     ::gmtime_r(&flat, &wanted);
 
-    std::optional<std::time_t> first;   // earliest instant that shows the wanted time
-    std::optional<std::time_t> latest;  // latest reading of it, for a time that does not exist
+    // mktime reads the fields with the offset of standard time and with that of daylight
+    // saving time; each reading that shows the wanted time is an occurrence of it.
+    std::optional<std::time_t> first, earliest, latest;
     for (int isdst : {0, 1}) {
         std::tm candidate = wanted;
         candidate.tm_isdst = isdst;
         const std::time_t t = std::mktime(&candidate);
         if (t == static_cast<std::time_t>(-1)) continue;
+        earliest = earliest ? std::min(*earliest, t) : t;
         latest = latest ? std::max(*latest, t) : t;
-        std::tm shown{};
-        ::localtime_r(&t, &shown);
-        if (sameWallClock(shown, wanted)) first = first ? std::min(*first, t) : t;
+        if (readingAt(t) == reading(wanted)) first = first ? std::min(*first, t) : t;
     }
-    // In a gap (02:00 when the clock jumps from 02:00 to 03:00) the reading with the offset of
-    // before the jump is the instant of the jump itself.
-    return first ? first : latest;
+    if (first) return first;
+    // The clock skips the wanted time. Between the two readings it jumps once, forward, and
+    // not always by a whole hour (Pacific/Chatham at 02:45, Antarctica/Troll by two hours):
+    // the jump is the first second that shows a later time.
+    if (!latest || readingAt(*latest) < reading(wanted)) return std::nullopt;
+    std::time_t before = *earliest;
+    std::time_t after = *latest;
+    while (after - before > 1) {
+        const std::time_t middle = before + (after - before) / 2;
+        (readingAt(middle) < reading(wanted) ? before : after) = middle;
+    }
+    return after;
 }
 
 }  // namespace
-
-WallClock systemWallClock() {
-    return [] { return std::time(nullptr); };
-}
 
 int dailyRunHour(const ScheduleRecord& record) {
     const auto position = std::clamp<std::int64_t>(record.hour, 0, 11);
@@ -88,11 +102,20 @@ std::optional<std::time_t> nextRunTime(const ScheduleRecord& record, std::time_t
         default:
             return std::nullopt;
     }
-    const auto when = localInstant(target);
-    // A zone whose rules the table above cannot foresee must still never give a time behind us:
-    // the timer would fire again at once, without end.
-    if (!when || *when <= now) return std::nullopt;
-    return when;
+    // Where the clock fell back over the target hour and its first occurrence has passed, the
+    // day (week, month) has had its run: the next one is the following day's (week's, month's).
+    // A few steps, so that no zone's rules can make a time behind us, at which a timer would
+    // fire again at once, without end.
+    for (int step = 0; step < 3; ++step) {
+        const auto when = localInstant(target);
+        if (when && *when > now) return when;
+        if (record.interval == kMonthly) {
+            target.tm_mon += 1;
+        } else {
+            target.tm_mday += record.interval == kWeekly ? 7 : 1;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string scheduleTimeText(std::time_t when) {

@@ -7,6 +7,7 @@
 #include "volumes/BlockDevice.h"
 #include "volumes/MountId.h"
 #include "volumes/VolumeName.h"
+#include "volumes/VolumeUuid.h"
 
 namespace korvane {
 namespace {
@@ -36,6 +37,7 @@ VolumeInfo SystemWorkspace::describe(const ListedVolume& volume) const {
         info.removable = true;
     } else if (auto device = deviceOfMount(volume.mount, roots_.dev)) {
         info.removable = isRemovableDisk(*device, roots_.sys);
+        if (volume.kind == VolumeKind::Local) info.uuid = volumeUuid(volume.mount, roots_).value_or("");
     }
     return info;
 }

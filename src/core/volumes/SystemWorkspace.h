@@ -19,6 +19,7 @@ struct VolumeInfo {
     std::string fileSystemType;  // as the kernel names it: "ext4", "vfat", "nfs4", "fuse.sshfs"
     VolumeKind kind = VolumeKind::Local;
     bool removable = false;  // removable or USB disk, SD card, optical disc
+    std::string uuid;        // the file system's UUID, "" when unknown (see volumeUuid)
 };
 
 class SystemWorkspace final : public Workspace {

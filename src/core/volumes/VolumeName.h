@@ -16,9 +16,6 @@ namespace korvane {
 // because the scheduler remembers volumes by display name.
 inline constexpr std::string_view kRootVolumeName = "Root";
 
-// udev's encoding of names in /dev/disk/by-label and ID_FS_LABEL_ENC: "\xNN" for a byte.
-std::string decodeUdevEscapes(std::string_view text);
-
 // The file system's label: first from udev's /dev/disk/by-label links, then from udev's database
 // entry for the device. nullopt when neither knows one (no udev, a network share, no label).
 std::optional<std::string> volumeLabel(const MountEntry& mount, const SystemRoots& roots);

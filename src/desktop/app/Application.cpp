@@ -15,7 +15,9 @@
 #include "desktop/app/TerminationSignals.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
+#include "platform/Paths.h"
 #include "platform/Sandbox.h"
+#include "schedule/ScheduleLock.h"
 #include "settings-store/SettingsLocation.h"
 #include "volumes/LeftoverFills.h"
 #include "volumes/SolidStateDisk.h"
@@ -131,9 +133,13 @@ void Application::makeScheduler() {
         auto* file = dynamic_cast<QSettingsDefaultsStore*>(defaults_.get());
         return file ? file->sync() : Status{};
     });
+    // Without a settings file the schedule lives in memory and nobody else runs it; its lock
+    // then lies in the runtime folder, or the temporary one.
+    const std::string folder = options_.settingsPath ? parentPath(*options_.settingsPath) : "/tmp";
     scheduler_ = std::make_unique<ScheduleWrapper>(ScheduleDependencies{
         *schedule_, engine_, mainThread_, [this] { return offeredVolumes(workspace_); },
-        [](const std::string& path) { return freespacePathFor(path); }, systemWallClock()});
+        [](const std::string& path) { return freespacePathFor(path); }, systemWallClock(),
+        scheduleLockPath(processEnvironment(), folder), options_.settingsPath.value_or("")});
     connect(&mountWatcher_, &QtMountWatcher::mountsChanged, scheduler_.get(),
             &ScheduleWrapper::populateDiskMenu);
 }

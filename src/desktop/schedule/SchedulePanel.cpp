@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/schedule/SchedulePanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,9 +65,12 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->addRow(tr("Disks:"), which);
     form->addRow(tr("Next run:"), next_);
     form->addRow(tr("Last run:"), last_);
+    whenClosed_ = new QCheckBox(tr("Also run when Korvane X is closed"), this);
+    form->addRow(whenClosed_);
     auto* note =
-        new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen. The schedule runs "
-                      "while Korvane X is open; nobody is asked."),
+        new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen. Nobody is asked "
+                      "during a run. While Korvane X is closed, a timer of your session runs the schedule, "
+                      "also a run missed while the computer was off."),
                    this);
     note->setWordWrap(true);
     note->setMaximumWidth(420);

@@ -2,10 +2,12 @@
 #pragma once
 // The schedule panel's controls: five pop-up lists (interval, day, hour, morning or afternoon,
 // which disks), the "Specific Disks" pull-down with an item per volume, and the next and last
-// run. It holds controls only; ScheduleWrapper gives them their meaning.
+// run, and the switch of the systemd timer that runs the schedule while the windows are closed.
+// It holds controls only; ScheduleWrapper gives them their meaning.
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -29,6 +31,8 @@ public:
     QMenu* specificDiskMenu() const { return specificDiskMenu_; }
     QLabel* mScheduleNextTimeTextbox() const { return next_; }
     QLabel* mScheduleLastTimeTextbox() const { return last_; }
+    // "Also run when Korvane X is closed": the user's systemd timer.
+    QCheckBox* runWhenClosedCheckbox() const { return whenClosed_; }
 
     // The hour list names the hours of the half of the day the AM/PM list shows.
     void retitleHours();
@@ -43,6 +47,7 @@ private:
     QMenu* specificDiskMenu_ = nullptr;
     QLabel* next_ = nullptr;
     QLabel* last_ = nullptr;
+    QCheckBox* whenClosed_ = nullptr;
 };
 
 }  // namespace korvane::desktop

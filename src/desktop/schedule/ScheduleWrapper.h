@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The scheduler of the windows: shows and edits the schedule in its panel, keeps a timer armed
-// for the next run, and when it fires hands the run's volumes to the engine on a worker of its
-// own. A scheduled run takes no idle-sleep lock; quitting during its fill is guarded by the
-// free-space notification like any fill.
+// The scheduler of the windows: shows and edits the schedule in
+// its panel, keeps a timer armed for the next run, and when it fires hands the run's volumes to
+// the engine on a worker of its own. A scheduled run takes no idle-sleep lock; quitting during
+// its fill is guarded by the free-space notification like any fill.
+//
+// The record lives in the settings file, which "korvane schedule set" and the systemd timer's
+// runs change while the windows are open: the scheduler watches the file and takes every such
+// change into its panel and its timer, and its own changes write only what they change.
 //
 // Wiring (the composition root, on the main thread):
 //     ScheduleWrapper scheduler(deps);        // loads or creates the record, arms the timer
@@ -12,8 +16,11 @@
 // It must outlive the engine's workers (the composition root waits for them first).
 
 #include <QObject>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/schedule/SchedulePanel.h"
@@ -24,7 +31,12 @@
 #include "schedule/RunVolumes.h"
 #include "schedule/ScheduleRecord.h"
 #include "schedule/ScheduleRunner.h"
+#include "schedule/UserTimer.h"
 #include "volumes/OfferedVolumes.h"
+
+class QFileSystemWatcher;
+class QProcess;
+class QTimer;
 
 namespace korvane::desktop {
 
@@ -36,6 +48,10 @@ struct ScheduleDependencies {
     std::function<std::vector<OfferedVolume>()> volumes;
     FreespacePathLookup freespacePathFor;
     WallClock clock;
+    // The lock every program that runs this schedule takes (scheduleLockPath).
+    std::string lockPath;
+    // The file the record lives in, watched for changes by other programs; "" watches nothing.
+    std::string settingsFile = {};
 };
 
 class ScheduleWrapper final : public QObject {
@@ -59,27 +75,42 @@ public:
     void adjustScheduleGUI();
     // The action of the five lists: stores what they show.
     void scheduleDidChange();
-    // Rebuilds the specific-disk list: every offered volume, then the chosen ones not mounted.
+    // Rebuilds the specific-disk list: every offered volume, then the chosen ones none of them is.
     void populateDiskMenu();
     // The action of an item of the specific-disk list.
     void scheduledDiskMenuItem(int index, bool checked);
     // Names the next run in the panel and arms the timer for it.
     void setAndShowTimer();
-    // The timer's firing: starts a run.
+    // The timer's firing: starts a run, when one is due.
     void handleTimer();
+    // Reads the record again and shows it, after another program changed the settings file.
+    void takeChangesMadeElsewhere();
+    // Asks whether the systemd timer is on, and shows the answer in the panel's check box.
+    void askRunWhenClosed();
 
 signals:
     // After a run's end was recorded and shown.
     void runFinished();
+    // After the record was read again because the settings file changed.
+    void scheduleReloaded();
+    // After systemctl answered about the timer (asked, turned on or off).
+    void runWhenClosedAnswered();
 
 private:
     void setListsEnabled(bool enabled);
+    void runSystemctl(UserTimerAction action);
+    void switchRunWhenClosed(bool on);
 
     ScheduleDependencies deps_;
     ScheduleRunner runner_;
     std::unique_ptr<SchedulePanel> panel_;
     ScheduleTimer timer_;
     std::vector<SpecificDisk> disks_;  // mVolumePaths and mVolumeTitle, item by item
+    // When the timer was armed: the clock was watched for this record from then on.
+    std::optional<std::time_t> armedSince_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* settle_ = nullptr;  // one reading for a burst of changes
+    ScheduleRecord shown_;      // the record as the panel and the timer last took it
 };
 
 }  // namespace korvane::desktop

@@ -12,8 +12,9 @@ using test::instant;
 struct NextRunCase {
     const char* what;
     std::int64_t interval, day, hour, ampm;
-    const char* now;       // local time in Europe/Berlin, with its offset
+    const char* now;       // local time in the case's zone, with its offset
     const char* expected;  // "" when there is no next run
+    const char* zone = "Europe/Berlin";
 };
 
 ScheduleRecord recordOf(const NextRunCase& c) {
@@ -26,13 +27,11 @@ ScheduleRecord recordOf(const NextRunCase& c) {
     return r;
 }
 
-class NextRunTime : public ::testing::TestWithParam<NextRunCase> {
-protected:
-    test::ScopedTimeZone zone_{"Europe/Berlin"};
-};
+class NextRunTime : public ::testing::TestWithParam<NextRunCase> {};
 
 TEST_P(NextRunTime, IsTheNextFullHourTheScheduleNames) {
     const NextRunCase& c = GetParam();
+    test::ScopedTimeZone zone(c.zone);
     const auto next = nextRunTime(recordOf(c), instant(c.now));
     if (std::string(c.expected).empty()) {
         EXPECT_FALSE(next.has_value()) << scheduleTimeText(*next);
@@ -91,6 +90,25 @@ const NextRunCase kCases[] = {
      "2026-10-26 02:00:00 +0100"},
     {"weekly across the autumn fall keeps the wall hour", kWeekly, 0, 0, 1, "2026-10-20 12:00 +0200",
      "2026-10-25 14:00:00 +0100"},
+    // Changes that are not a whole hour, or not on one. Pacific/Chatham: 2026-09-27 02:45 +1245
+    // jumps to 03:45 +1345, 2026-04-05 03:45 +1345 falls back to 02:45 +1245. Antarctica/Troll:
+    // 2026-03-29 01:00 +00 jumps to 03:00 +02, 2026-10-25 03:00 +02 falls back to 01:00 +00.
+    {"Chatham skipped 03:00 runs at the jump", kDaily, 0, 2, 0, "2026-09-27 01:00 +1245",
+     "2026-09-27 03:45:00 +1345", "Pacific/Chatham"},
+    {"Chatham weekly skipped 03:00 runs at the jump", kWeekly, 0, 1, 0, "2026-09-23 12:00 +1245",
+     "2026-09-27 03:45:00 +1345", "Pacific/Chatham"},
+    {"Chatham 03:00 twice runs the first time", kDaily, 0, 2, 0, "2026-04-05 02:50 +1345",
+     "2026-04-05 03:00:00 +1345", "Pacific/Chatham"},
+    {"Chatham after the first 03:00 runs the next day", kDaily, 0, 2, 0, "2026-04-05 02:50 +1245",
+     "2026-04-06 03:00:00 +1245", "Pacific/Chatham"},
+    {"Troll skipped 02:00 runs at the jump", kDaily, 0, 1, 0, "2026-03-29 00:30 +0000",
+     "2026-03-29 03:00:00 +0200", "Antarctica/Troll"},
+    {"Troll skipped 01:00 runs at the jump", kDaily, 0, 0, 0, "2026-03-29 00:30 +0000",
+     "2026-03-29 03:00:00 +0200", "Antarctica/Troll"},
+    {"Troll after the first 02:00 runs the next day", kDaily, 0, 1, 0, "2026-10-25 01:30 +0000",
+     "2026-10-26 02:00:00 +0000", "Antarctica/Troll"},
+    {"Troll weekly after the first 02:00 runs next week", kWeekly, 0, 0, 0, "2026-10-25 01:30 +0000",
+     "2026-11-01 02:00:00 +0000", "Antarctica/Troll"},
     // Values no panel writes.
     {"an unknown interval never runs", 3, 0, 0, 0, "2026-12-09 10:00 +0100", ""},
     {"a negative interval never runs", -1, 0, 0, 0, "2026-12-09 10:00 +0100", ""},
@@ -111,7 +129,8 @@ TEST(NextRunTimeText, ShowsTheZoneOffset) {
 // Whatever the day, hour and zone, a scheduled run never lies behind now: a timer armed for it
 // would fire again at once, without end.
 TEST(NextRunTimeSweep, IsAlwaysAheadAndWithinAMonth) {
-    for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "UTC"}) {
+    for (const char* zone :
+         {"Europe/Berlin", "Australia/Lord_Howe", "Pacific/Chatham", "Antarctica/Troll", "UTC"}) {
         test::ScopedTimeZone tz(zone);
         for (std::int64_t interval : {kDaily, kWeekly, kMonthly}) {
             // The hours around the changes of daylight saving time, and the ends of the day.

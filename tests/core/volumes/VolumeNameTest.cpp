@@ -5,7 +5,11 @@
 
 #include "FakeSystemTree.h"
 #include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+#include "support/TestVolume.h"
+#include "volumes/UdevDisk.h"
 #include "volumes/VolumeName.h"
+#include "volumes/VolumeUuid.h"
 
 namespace korvane {
 namespace {
@@ -93,6 +97,48 @@ TEST(VolumeName, DecodesUdevEscapes) {
     EXPECT_EQ(decodeUdevEscapes("\\xZZ\\x4"), "\\xZZ\\x4");
     EXPECT_EQ(decodeUdevEscapes("\\\\x41"), "\\A");
     EXPECT_EQ(decodeUdevEscapes(""), "");
+}
+
+// The UUID comes from where the label comes from, udev's links and database, and where udev
+// says nothing (no udev, a loop device set up a moment ago), from the disk itself.
+TEST_F(VolumeNameTree, TheUuidFromUdevLinksOrDatabase) {
+    std::filesystem::create_directories(roots.dev + "/disk/by-uuid");
+    relativeSymlink(roots.dev + "/sdb1", roots.dev + "/disk/by-uuid/2c1e-77aa");
+    writeFile(roots.udevData + "/b8:33", "E:ID_FS_UUID=8f0d7c1a-33e2-4d43-a7a2-5b0e2c9d1f60\n");
+    struct Row {
+        const char* source;
+        unsigned major, minor;
+        std::optional<std::string> uuid;
+    };
+    for (const Row& row :
+         {Row{"/dev/sdb1", 8, 17, "2c1e-77aa"},
+          Row{"/dev/sdc1", 8, 33, "8f0d7c1a-33e2-4d43-a7a2-5b0e2c9d1f60"},
+          Row{"/dev/sdd1", 8, 49, std::nullopt}, Row{"server:/export", 0, 50, std::nullopt}}) {
+        MountEntry mount;
+        mount.mountPoint = "/mnt/x";
+        mount.source = row.source;
+        mount.major = row.major;
+        mount.minor = row.minor;
+        EXPECT_EQ(volumeUuid(mount, roots), row.uuid) << row.source;
+    }
+}
+
+TEST(VolumeUuid, ReadFromTheDiskWhereUdevIsSilent) {
+    test::TempDir dir;
+    const std::string uuid = "3d1f0a52-9b7e-4c61-8e2f-0d5a6c7b8e91";
+    test::TestVolume volume(dir.path(), {.bytes = 16 << 20, .mkfsOptions = {"-U", uuid}, .name = "Stick"});
+    KORVANE_REQUIRE_VOLUME(volume);
+    SystemRoots roots;
+    roots.udevData = dir / "no-udev";
+    roots.dev = "/dev";
+    MountEntry mount;
+    mount.mountPoint = volume.path();
+    mount.source = volume.device();
+    struct stat st {};
+    ASSERT_EQ(::stat(volume.device().c_str(), &st), 0);
+    mount.major = major(st.st_rdev);
+    mount.minor = minor(st.st_rdev);
+    EXPECT_EQ(volumeUuid(mount, roots), uuid);
 }
 
 }  // namespace

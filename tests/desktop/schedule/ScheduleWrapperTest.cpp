@@ -23,8 +23,8 @@
 namespace korvane::desktop {
 namespace {
 
-OfferedVolume offered(const std::string& title, const std::string& path) {
-    return OfferedVolume{title, path, VolumeInfo{path, title, "ext4", VolumeKind::Local, true}};
+OfferedVolume offered(const std::string& title, const std::string& path, const std::string& uuid = "") {
+    return OfferedVolume{title, path, VolumeInfo{path, title, "ext4", VolumeKind::Local, true, uuid}};
 }
 
 class ScheduleWrapperTest : public ::testing::Test {
@@ -42,7 +42,8 @@ protected:
                                  [this] {
                                      std::lock_guard lock(m_);
                                      return now_;
-                                 }});
+                                 },
+                                 dir_ / "run.lock"});
         return *wrapper_;
     }
     void setMounted(std::vector<OfferedVolume> volumes) {
@@ -71,6 +72,7 @@ protected:
     }
     QString nextText() { return wrapper_->panel().mScheduleNextTimeTextbox()->text(); }
 
+    korvane::test::TempDir dir_;
     korvane::test::EngineHarness h;
     QtMainThread mainThread_;
     std::mutex m_;
@@ -102,7 +104,7 @@ TEST_F(ScheduleWrapperTest, ChoosingAVolumeArmsTheTimerAndDroppingItClearsIt) {
 
     root->trigger();
     EXPECT_TRUE(root->isChecked());
-    EXPECT_EQ(schedule_->record().specificDisks, std::vector<std::string>{"Root"});
+    EXPECT_EQ(schedule_->record().specificDisks, (std::vector<ChosenVolume>{{"Root", "", "/"}}));
     EXPECT_EQ(stored("D_SpecificDisks/1/name"), "Root");
     ASSERT_TRUE(s.timer().armed());
     EXPECT_EQ(nextText().toStdString(), scheduleTimeText(*s.timer().when()));
@@ -168,6 +170,31 @@ TEST_F(ScheduleWrapperTest, MountingAndUnmountingRebuildTheListButLeaveTheTimer)
     EXPECT_TRUE(back->isChecked());
     EXPECT_EQ(back->toolTip(), QStringLiteral("/media/u/Backup"));
     EXPECT_EQ(s.timer().when(), armedFor);
+}
+
+// Two sticks both labelled "data": ticking one keeps it by its UUID, and only its item shows
+// ticked, then and after the list is rebuilt.
+TEST_F(ScheduleWrapperTest, TwoVolumesOfOneNameAreToldApart) {
+    setMounted({offered("Root", "/"), offered("data", "/media/u/data", "aaaa"),
+                offered("data", "/media/u/data1", "bbbb")});
+    ScheduleWrapper& s = start();
+    const auto items = [&] {
+        std::vector<QAction*> found;
+        for (QAction* item : s.panel().specificDiskMenu()->actions())
+            if (item->text() == QStringLiteral("data")) found.push_back(item);
+        return found;
+    };
+    ASSERT_EQ(items().size(), 2u);
+    items()[1]->trigger();
+    EXPECT_EQ(schedule_->record().specificDisks,
+              (std::vector<ChosenVolume>{{"data", "bbbb", "/media/u/data1"}}));
+    EXPECT_EQ(stored("D_SpecificDisks/1/uuid"), "bbbb");
+
+    s.populateDiskMenu();
+    ASSERT_EQ(items().size(), 2u);
+    EXPECT_FALSE(items()[0]->isChecked());
+    EXPECT_TRUE(items()[1]->isChecked());
+    EXPECT_EQ(items()[1]->toolTip(), QStringLiteral("/media/u/data1"));
 }
 
 // The command line wrote the file while the windows were open.

@@ -163,6 +163,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             }
             if (slot.cancelRequested()) {
                 run_.freeSpaceCancelled = true;
+                run_.report.noteProblem(ShredProblem{folder, kFillCancelled, 0, "cancelled"});
                 state_.toFill = 0;
                 break;
             }

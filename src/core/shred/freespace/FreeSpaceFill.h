@@ -20,6 +20,9 @@ inline constexpr std::int64_t kDriftThreshold = 32768;
 // What a run's report says of a volume whose administrator's reserve could not be reached; the
 // problem's reason is the sentence the front ends show.
 inline constexpr const char* kReserveNotOverwritten = "reserved free space not overwritten";
+// What a cancelled fill left: its files are removed, and the free space it had not reached yet
+// keeps what it held.
+inline constexpr const char* kFillCancelled = "free space not all overwritten: the fill was cancelled";
 
 // How the fill folder of a volume could be had for a fill. The folder is made in the entry
 // itself only, never with missing parents, and an existing one is used only when it is a real
