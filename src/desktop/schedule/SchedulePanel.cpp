@@ -67,13 +67,12 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->addRow(tr("Last run:"), last_);
     whenClosed_ = new QCheckBox(tr("Also run when Korvane X is closed"), this);
     form->addRow(whenClosed_);
-    auto* note =
-        new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen. Nobody is asked "
-                      "during a run. While Korvane X is closed, a timer of your session runs the schedule, "
-                      "also a run missed while the computer was off."),
-                   this);
-    note->setWordWrap(true);
-    note->setMaximumWidth(420);
+    // Lines of their own rather than wrapped: a wrapped label's height is not what the window is
+    // first given, and its last line would be cut off.
+    auto* note = new QLabel(tr("Weekly and monthly runs start one hour after the hour chosen.\n"
+                               "Nobody is asked during a run; one missed while the computer\n"
+                               "was off is made when it is back."),
+                            this);
     note->setEnabled(false);
     form->addRow(note);
     connect(ampm_, &QComboBox::currentIndexChanged, this, &SchedulePanel::retitleHours);
