@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Paths.h"
 #include "shred/DataRegions.h"
 #include "shred/OverwritePlan.h"
+#include "shred/PatternProducer.h"
 #include "shred/Progress.h"
 
 namespace korvane {
@@ -27,6 +29,9 @@ constexpr std::int64_t kChunk = static_cast<std::int64_t>(kChunkSize);
 // After a refused write the fork goes on in small pieces, so that a nearly full volume is
 // filled to its last free block and a bad spot costs little.
 constexpr std::size_t kFallbackChunk = 2048;
+// Groups of fewer chunks make their passes on the writing thread: a thread of its own is not
+// worth its start.
+constexpr std::size_t kAheadFrom = 4;
 // Chunks are written in groups, pass by pass, with one flush between the passes of the group:
 // every pass still reaches the disk before the next pass over the same bytes, without a cache
 // flush per 128 KiB (which costs milliseconds each on real disks).
@@ -449,20 +454,29 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
     group.reserve(static_cast<std::size_t>(kGroupBytes) / kFallbackChunk);
 
     bool failedInGroup = false;
-    const auto writePass = [&](Chunk& c) {
-        plan.beforePass(c.passes - c.written);
-        if (writes_.writeAt(fork, buffer.bytes(c.size), c.size, c.position) != 0) {
-            // One retry of a small piece at the same place; small pieces from then on.
+    // Writes one pass of a chunk from `bytes` (at least its size), with one retry of a small
+    // piece at the same place if it is refused, and small pieces from then on.
+    const auto writeFrom = [&](Chunk& c, const unsigned char* bytes) {
+        if (writes_.writeAt(fork, bytes, c.size, c.position) != 0) {
             const std::size_t piece = std::min(kFallbackChunk, c.size);
-            const int retry = writes_.writeAt(fork, buffer.bytes(piece), piece, c.position);
+            const int retry = writes_.writeAt(fork, bytes, piece, c.position);
             if (retry != 0 && refused.error == 0) refused = WriteRefusal{retry, c.position};
             c.size = piece;
             chunkSize = kFallbackChunk;
             failedInGroup = true;
         }
-        plan.afterPass();
         ++c.written;
     };
+    const auto writePass = [&](Chunk& c) {
+        plan.beforePass(c.passes - c.written);
+        writeFrom(c, buffer.bytes(c.size));
+        plan.afterPass();
+    };
+    // The passes after a group's first are made ahead by a thread of their own: each round's
+    // fills are drawn from the sequence before its flush, in the order the writes would draw
+    // them, and made while the flush waits for the disk.
+    std::unique_ptr<PatternProducer> producer;
+    std::size_t ordered = 0;  // writes of the coming round whose bytes were ordered
 
     std::int64_t pendingFrom = 0, pendingTo = 0;  // the previous group, on its way to the disk
     bool more = extent.more();
@@ -499,21 +513,42 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
                                [](const Chunk& c) { return c.written < c.passes; });
         };
         while (passesLeft()) {
+            if (makeAhead_ && group.size() >= kAheadFrom) {
+                if (!producer) producer = std::make_unique<PatternProducer>();
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const Chunk& c = group[i];
+                    if (c.written >= c.passes) continue;
+                    plan.beforePass(c.passes - c.written);
+                    producer->order(buffer.fill(), c.size);
+                    ++ordered;
+                    plan.afterPass();
+                }
+            }
             // A pass the disk did not take ends the fork: the next pass would only hide that
             // the one before it never arrived.
             if (const int flushed = flushRange(fork, from, to); flushed != 0) {
                 refused.flushError = flushed;
                 break;
             }
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                if (group[i].written < group[i].passes) writePass(group[i]);
+            const bool ahead = ordered > 0;
+            for (std::size_t i = 0, next = 0; i < group.size(); ++i) {
+                if (group[i].written < group[i].passes) {
+                    if (ahead) {
+                        writeFrom(group[i], producer->take());
+                        ++next;
+                    } else {
+                        writePass(group[i]);
+                    }
+                }
                 if (refused.error != 0 && refused.at == group[i].position && group.size() > i + 1) {
                     // As if written one chunk after another: the failing chunk still gets its
                     // remaining passes, the ones before it theirs, and no chunk after it more.
                     group.resize(i + 1);
+                    if (next < ordered) producer.reset();  // its orders are void
                     break;
                 }
             }
+            ordered = 0;
         }
 
         if (refused.flushError == 0) {

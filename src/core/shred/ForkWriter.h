@@ -97,6 +97,9 @@ public:
     // chunk, and after a refused write on in small pieces to the last free block. Gives what
     // did not reach the disk.
     WriteRefusal shredFork(int fork, std::int64_t size, bool showProgress, FillFile fill = FillFile::No);
+    // Whether a big fork's later passes are made ahead on a thread of their own (the default);
+    // the bytes written are the same either way.
+    void makePatternsAhead(bool on) { makeAhead_ = on; }
 
 private:
     // Overwrites each user attribute value of the open file with the passes, flushed, then
@@ -108,6 +111,7 @@ private:
     ShredContext& context_;
     RunState& run_;
     ForkWrites& writes_;
+    bool makeAhead_ = true;
 };
 
 // How a fork is opened for overwriting: never through a final symbolic link, and never waiting

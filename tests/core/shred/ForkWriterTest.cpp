@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,65 @@ TEST_F(ForkWriterTest, FactorySettingsWriteFreshRandomDataOneToFourTimesPerChunk
     EXPECT_GE(passes, 2);
     EXPECT_LE(passes, 8);
 }
+
+// A big fork's later passes are made ahead on a thread of their own: the writes, each pass's
+// bytes included, are the ones the writing thread makes itself, and the sequence is left where
+// it would be.
+struct AheadCase {
+    const char* name;
+    std::int64_t numberOfWrites;
+    std::int64_t pattern;
+};
+
+class PassesMadeAhead : public ::testing::TestWithParam<AheadCase> {};
+
+TEST_P(PassesMadeAhead, WriteTheBytesTheWritingThreadWould) {
+    struct Write {
+        std::int64_t offset;
+        std::size_t size;
+        std::size_t bytes;  // their hash
+        bool operator==(const Write&) const = default;
+    };
+    class Recorded final : public ForkWrites {
+    public:
+        int writeAt(int fork, const unsigned char* data, std::size_t n, std::int64_t offset) override {
+            const std::string_view bytes(reinterpret_cast<const char*>(data), n);
+            writes.push_back(Write{offset, n, std::hash<std::string_view>{}(bytes)});
+            return fileWrites().writeAt(fork, data, n, offset);
+        }
+        std::vector<Write> writes;
+    };
+    // The writes, and the sequence's next values after them.
+    const auto run = [](bool ahead, std::vector<std::int32_t>& next) {
+        TempDir dir;
+        test::EngineHarness h;
+        h.set(SettingKey::NumberOfWrites, GetParam().numberOfWrites);
+        h.set(SettingKey::OverwritePattern, GetParam().pattern);
+        const std::string path = dir / "big";
+        makeFileOfSize(path, std::int64_t{20} * 1024 * 1024 + 5, 0x11);
+        RunState state(h.random);
+        Recorded disk;
+        ForkWriter writer(h.engine, state, disk);
+        writer.makePatternsAhead(ahead);
+        writer.shredForks(path, false);
+        for (int i = 0; i < 4; ++i) next.push_back(h.random.next());
+        return disk.writes;
+    };
+    std::vector<std::int32_t> nextAhead, nextInline;
+    const std::vector<Write> ahead = run(true, nextAhead);
+    const std::vector<Write> inline_ = run(false, nextInline);
+    ASSERT_EQ(ahead.size(), inline_.size());
+    EXPECT_GT(ahead.size(), 2 * 161u) << "every chunk has passes after its first";
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+        ASSERT_TRUE(ahead[i] == inline_[i]) << "write " << i << " at " << ahead[i].offset;
+    EXPECT_EQ(nextAhead, nextInline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PassesMadeAhead,
+                         ::testing::Values(AheadCase{"ThreeRandomPasses", 4, 2},
+                                           // 1 to 4 passes a chunk, drawn: rounds of different chunks
+                                           AheadCase{"FactorySettings", 0, 0}),
+                         [](const ::testing::TestParamInfo<AheadCase>& row) { return std::string(row.param.name); });
 
 // ---- progress ----
 
