@@ -20,6 +20,7 @@ struct Options {
     std::int64_t fillSize = 1024 * kMiB;  // the tmpfs whose free space is filled
     int files = 2000;                     // the folder of small files
     std::int64_t fileBytes = 4096;
+    int filePasses = 3;   // passes of each side in the folder comparison
     int srmFullRuns = 1;  // srm's 38 passes take minutes a run
     // mke2fs's default journal of a 4-32 GiB ext4 (128 MiB; of a 100 GiB one before
     // e2fsprogs 1.47), of a 100 GiB one since (512 MiB), and its largest (1 GiB).

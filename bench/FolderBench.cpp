@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "BenchEngine.h"
@@ -45,7 +47,24 @@ struct Tool {
     int runs = 0;
     std::vector<double> times;
     bool ok = true;
+    std::vector<double> written = {};  // MiB the device was given, per run
 };
+
+// Sectors (of 512 bytes) the block device holding `path` has written since it appeared, from
+// its /sys statistics; -1 where there are none to read (a file system without a block device).
+long long sectorsWritten(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    const std::string stat = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                             std::to_string(minor(st.st_dev)) + "/stat";
+    std::FILE* f = std::fopen(stat.c_str(), "re");
+    if (!f) return -1;
+    long long fields[7] = {};
+    const int got = std::fscanf(f, "%lld %lld %lld %lld %lld %lld %lld", &fields[0], &fields[1], &fields[2],
+                                &fields[3], &fields[4], &fields[5], &fields[6]);
+    std::fclose(f);
+    return got == 7 ? fields[6] : -1;
+}
 
 }  // namespace
 
@@ -68,10 +87,14 @@ bool makeOldFolder(const std::string& folder, int count, std::int64_t bytes) {
     return true;
 }
 
-bool engineShredFolder(const std::string& folder) {
+bool engineShredFolder(const std::string& folder, int passes) {
     BenchEngine b;
     b.set(SettingKey::ConfirmFiles, 0);
     b.set(SettingKey::ConfirmFolders, 0);
+    if (passes > 0) {
+        b.set(SettingKey::NumberOfWrites, passes + 1);
+        b.set(SettingKey::OverwritePattern, 2);
+    }
     std::vector<std::string> list{folder};
     b.engine.shredDroppedFile(list);
     const auto slash = folder.rfind('/');
@@ -86,15 +109,21 @@ void benchFolder(const Options& o, const std::string& work) {
         return run(args) == 0 && !exists(f);
     };
     std::vector<Tool> tools;
-    tools.push_back({"korvane (1-4 random passes a chunk)", engineShredFolder, o.runs, {}, true});
-    tools.push_back({"shred -u (3 passes)",
-                     [](const std::string& f) {
-                         const int rc = run({"find", f, "-type", "f", "-exec", "shred", "-u", "{}", "+"});
-                         return rc == 0 && ::rmdir(f.c_str()) == 0;
-                     },
+    const std::string passes = std::to_string(o.filePasses);
+    tools.push_back({"korvane (" + passes + " random passes)",
+                     [&o](const std::string& f) { return engineShredFolder(f, o.filePasses); },
                      o.runs,
                      {},
                      true});
+    tools.push_back(
+        {"shred -u -n" + passes,
+         [&passes](const std::string& f) {
+             const int rc = run({"find", f, "-type", "f", "-exec", "shred", "-u", "-n", passes, "{}", "+"});
+             return rc == 0 && ::rmdir(f.c_str()) == 0;
+         },
+         o.runs,
+         {},
+         true});
     const bool srm = onPath("srm");
     if (srm) {
         tools.push_back({"srm -r -ll (1 random pass)",
@@ -120,8 +149,11 @@ void benchFolder(const Options& o, const std::string& work) {
                          true});
     }
 
-    std::printf("%d files of %lld bytes in one folder, dropped as one item; median of the runs shown\n",
-                o.files, static_cast<long long>(o.fileBytes));
+    std::printf(
+        "%d files of %lld bytes in one folder, dropped as one item; median of the runs shown; load %s\n",
+        o.files, static_cast<long long>(o.fileBytes), loadAverage().c_str());
+    if (sectorsWritten(work) < 0)
+        std::printf("  (%s has no block device statistics: no device bytes written)\n", work.c_str());
     std::fflush(stdout);
     int rounds = 0;
     for (const Tool& t : tools) rounds = std::max(rounds, t.runs);
@@ -136,7 +168,16 @@ void benchFolder(const Options& o, const std::string& work) {
                 return;
             }
             bool gone = false;
-            t.times.push_back(seconds([&] { gone = t.shred(folder); }));
+            const long long before = sectorsWritten(work);
+            t.times.push_back(seconds([&] {
+                gone = t.shred(folder);
+                // What the tool left in the page cache is the tool's writing too.
+                const UniqueFd w(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (w) ::syncfs(w.get());
+            }));
+            const long long after = sectorsWritten(work);
+            if (before >= 0 && after >= before)
+                t.written.push_back(static_cast<double>(after - before) * 512 / static_cast<double>(kMiB));
             if (!gone) {
                 t.ok = false;
                 run({"rm", "-rf", folder});
@@ -161,6 +202,11 @@ void benchFolder(const Options& o, const std::string& work) {
                     *low, *high);
         if (&t != &tools[0] && tools[0].ok && !tools[0].times.empty())
             std::printf("  korvane / this %.2f", ours / s);
+        if (!t.written.empty()) {
+            std::printf("\n  %-38s device written %.1f MiB (median)", "", median(t.written));
+            if (&t != &tools[0] && !tools[0].written.empty() && median(t.written) > 0)
+                std::printf("  korvane / this %.2f", median(tools[0].written) / median(t.written));
+        }
         // Every run in order: a disk shared with other work has slow spells that hit whichever
         // tool runs then.
         std::printf("\n  %-38s", "");

@@ -5,12 +5,14 @@
 //   refill  a random refill of the pattern buffer, against a loop over libc's random()
 //   memory  the engine's peak memory for a small and a big file, which must not grow with the file
 //   fill    the free-space fill of a size-limited tmpfs through the run driver, against dd (root)
-//   files   a folder of small files through the run driver, against shred -u and srm -r
+//   files   a folder of small files through the run driver, against shred -u at the same passes
+//           and srm -r, with the bytes the disk was given
 //   calls   the system calls of one such folder under strace; the engine must not sleep
 //   journal wrapping the jbd2 journal of loop-mounted ext4 images, per journal size (root)
 //
 //   korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]
-//                 [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]
+//                 [--fill-size BYTES] [--files N] [--file-size BYTES] [--file-passes N]
+//                 [--srm-full-runs N]
 //                 [--journal-sizes BYTES,...]
 
 #include <fcntl.h>
@@ -206,7 +208,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: korvane_bench [--only NAME,...] [--dir FOLDER] [--size BYTES[K|M|G]] [--runs N]\n"
-        "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--srm-full-runs N]\n"
+        "                     [--fill-size BYTES] [--files N] [--file-size BYTES] [--file-passes N]\n"
+        "                     [--srm-full-runs N]\n"
         "                     [--journal-sizes BYTES,...]\n"
         "NAME: passes, zeros, refill, memory, fill, files, calls, journal (default: all)\n");
     return 2;
@@ -285,6 +288,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             o.fillSize = *s;
+        } else if (arg == "--file-passes" && hasValue) {
+            o.filePasses = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--files" && hasValue) {
             o.files = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--file-size" && hasValue) {

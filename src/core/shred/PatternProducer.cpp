@@ -4,7 +4,8 @@
 namespace korvane {
 
 PatternProducer::PatternProducer()
-    : slots_(std::make_unique_for_overwrite<unsigned char[]>(kSlots * kChunkSize)), thread_([this] { work(); }) {}
+    : slots_(std::make_unique_for_overwrite<unsigned char[]>(kSlots * kChunkSize)),
+      thread_([this] { work(); }) {}
 
 PatternProducer::~PatternProducer() {
     {

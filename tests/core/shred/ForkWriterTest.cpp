@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, PassesMadeAhead,
                          ::testing::Values(AheadCase{"ThreeRandomPasses", 4, 2},
                                            // 1 to 4 passes a chunk, drawn: rounds of different chunks
                                            AheadCase{"FactorySettings", 0, 0}),
-                         [](const ::testing::TestParamInfo<AheadCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<AheadCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // ---- progress ----
 
