@@ -80,13 +80,18 @@ bool makeOldFile(const std::string& path, std::int64_t size) {
 }
 
 // The engine overwriting one file with the given settings, progress shown as in a run.
-void engineOverwrite(const std::string& path, std::int64_t numberOfWrites, std::int64_t pattern) {
+// `ahead` false makes every pass's random bytes on the writing thread, as before they were made
+// ahead.
+void engineOverwrite(const std::string& path, std::int64_t numberOfWrites, std::int64_t pattern,
+                     bool ahead = true) {
     BenchEngine b;
     b.set(SettingKey::NumberOfWrites, numberOfWrites);
     b.set(SettingKey::OverwritePattern, pattern);
     RunState runState(b.random);
     runState.mDeepPathSize = ForkWriter::forksSize(path);
-    ForkWriter(b.engine, runState).shredForks(path, true);
+    ForkWriter writer(b.engine, runState);
+    writer.makePatternsAhead(ahead);
+    writer.shredForks(path, true);
 }
 
 struct Comparison {
@@ -234,6 +239,28 @@ void benchPasses(const Options& o, const std::string& file) {
     const Comparison random3 = compare(o, file, [&] { engineOverwrite(file, 4, korvane::kPatternRandom); },
                                        {"shred", "-n", "3", "-x", file});
     printComparison("3 random passes", "shred -n 3", random3, 0.8);
+    // The disk's own speed: three zero passes of dd, each flushed, over the same file.
+    const std::string dd = "dd if=/dev/zero of='" + file +
+                           "' bs=128k count=" + std::to_string(o.size / 131072) +
+                           " conv=notrunc,fdatasync status=none";
+    const Comparison disk = compare(o, file, [&] { engineOverwrite(file, 4, korvane::kPatternRandom); },
+                                    {"sh", "-c", dd + " && " + dd + " && " + dd});
+    printComparison("3 random passes", "3 dd zeros", disk, 1.1);
+    // The same passes with every random byte made on the writing thread, as before they were
+    // made ahead: korvane is the passes made ahead, the other side the writing thread alone.
+    std::vector<double> ahead, inline_;
+    for (int i = 0; i < o.runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const bool aheadNow = (side == 0) == (i % 2 == 0);
+            if (!makeOldFile(file, o.size)) return;
+            (aheadNow ? ahead : inline_).push_back(seconds([&] {
+                engineOverwrite(file, 4, korvane::kPatternRandom, aheadNow);
+            }));
+        }
+    }
+    ::unlink(file.c_str());
+    printComparison("3 random passes, made ahead", "made inline",
+                    Comparison{median(ahead), median(inline_), true}, 1.0);
 }
 
 void benchZeros(const Options& o, const std::string& file) {
