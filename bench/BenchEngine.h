@@ -20,14 +20,14 @@ namespace korvane::bench {
 class QuietDisplay final : public EngineDisplay {
 public:
     void setFields(const DisplayFields&) override {}
-    void setLabel(const std::string&) override {}
+    void setActivity(const Activity&) override {}
     void setYesToAll(bool) override {}
     void setCancelFreespaceEnabled(bool) override {}
 };
 
-class DefaultAnswers final : public AlertPresenter {
+class DefaultAnswers final : public QuestionPresenter {
 public:
-    int runAlert(const EngineAlert&) override { return kAlertOk; }
+    Answer ask(const Question& q) override { return defaultAnswer(q.kind); }
 };
 
 // Offers at most one volume for free-space shredding, as the volume menu would: its free-space

@@ -19,31 +19,21 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<int> answerTitled(const std::vector<AlertButton>& buttons, std::string_view title) {
+bool offers(const std::vector<AlertButton>& buttons, Answer answer) {
     for (const auto& b : buttons)
-        if (b.title == title) return b.answer;
-    return std::nullopt;
+        if (b.answer == answer) return true;
+    return false;
 }
 
 }  // namespace
 
-std::vector<AlertButton> alertButtons(const EngineAlert& alert) {
-    std::vector<AlertButton> buttons;
-    if (!alert.ok.empty()) buttons.push_back({alert.ok, kAlertOk});
-    if (!alert.cancel.empty()) buttons.push_back({alert.cancel, kAlertCancel});
-    if (!alert.other.empty()) buttons.push_back({alert.other, kAlertOther});
-    // An alert without any button is still answered, as the windows answer it: by its default.
-    if (buttons.empty()) buttons.push_back({"OK", kAlertOk});
-    return buttons;
-}
-
-std::string buttonTitle(const std::vector<AlertButton>& buttons, int answer) {
+std::string buttonTitle(const std::vector<AlertButton>& buttons, Answer answer) {
     for (const auto& b : buttons)
         if (b.answer == answer) return b.title;
     return {};
 }
 
-std::optional<int> answerForTypedLine(const std::vector<AlertButton>& buttons, std::string_view line) {
+std::optional<Answer> answerForTypedLine(const std::vector<AlertButton>& buttons, std::string_view line) {
     const std::string_view typed = trimmed(line);
     if (typed.empty()) return buttons.front().answer;
 
@@ -66,21 +56,21 @@ std::optional<int> answerForTypedLine(const std::vector<AlertButton>& buttons, s
     return std::nullopt;
 }
 
-int assumedYesAnswer(const std::vector<AlertButton>& buttons) {
-    if (auto all = answerTitled(buttons, "Yes to all")) return *all;
-    if (auto yes = answerTitled(buttons, "Yes")) return *yes;
+Answer assumedYesAnswer(const std::vector<AlertButton>& buttons) {
+    if (offers(buttons, Answer::YesToAll)) return Answer::YesToAll;
+    if (!asksQuestion(buttons)) return buttons.front().answer;
+    if (offers(buttons, Answer::Yes)) return Answer::Yes;
     return buttons.front().answer;
 }
 
-int interruptedAnswer(const std::vector<AlertButton>& buttons) {
-    if (auto no = answerTitled(buttons, "No")) return *no;
-    if (auto stop = answerTitled(buttons, "Stop")) return *stop;
+Answer interruptedAnswer(const std::vector<AlertButton>& buttons) {
+    if (offers(buttons, Answer::No)) return Answer::No;
     return buttons.front().answer;
 }
 
-std::string alertText(const EngineAlert& alert) {
-    const auto buttons = alertButtons(alert);
-    std::string text = "== " + alert.title + " ==\n" + alert.message + "\n";
+std::string alertText(const QuestionText& question) {
+    const auto& buttons = question.buttons;
+    std::string text = "== " + question.title + " ==\n" + question.message + "\n";
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         text += "  " + std::to_string(i + 1) + ") " + buttons[i].title;
         if (i == 0 && asksQuestion(buttons)) text += " (default)";

@@ -4,6 +4,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "cli/CliTexts.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 #include "platform/Sandbox.h"
@@ -35,7 +36,8 @@ CliSession::CliSession(SessionOptions options)
     progress_.setQuiet(options.quiet);
     progress_.setVerbose(options.verbose);
     alerts_.setQuiet(options.quiet);
-    logger_.setWriteFailureObserver([this](const std::string& failure) { err_.line("korvane: " + failure); });
+    logger_.setWriteFailureObserver(
+        [this](const LogWriteFailure& failure) { err_.line("korvane: " + logWriteFailureText(failure)); });
     random_.seedFromSystem();
     engine_.setSandboxed(appIsSandboxed());
     engine_.setSolidStateTest([](const std::string& path) {

@@ -40,7 +40,7 @@ inline SessionOptions runSessionOptions(bool yes, bool quiet, bool verbose, int 
 // The command line has no log window while it shreds.
 class NoLogView final : public LogView {
 public:
-    void setText(std::string) override {}
+    void setContent(const LogViewContent&) override {}
 };
 
 class CliSession {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalOutput.h"
@@ -25,11 +26,11 @@ namespace {
 // The log window of the command line: standard output takes what it was last given.
 class CapturedLogView final : public LogView {
 public:
-    void setText(std::string text) override { text_ = std::move(text); }
-    const std::optional<std::string>& text() const { return text_; }
+    void setContent(const LogViewContent& content) override { content_ = content; }
+    const std::optional<LogViewContent>& content() const { return content_; }
 
 private:
-    std::optional<std::string> text_;
+    std::optional<LogViewContent> content_;
 };
 
 }  // namespace
@@ -45,24 +46,26 @@ int runLog(const CommandLine&) {
                                                systemLogClock(), path, [](const std::string&) {}});
     logger.showLog();
 
-    const auto& text = view.text();
-    if (!text) {
+    const auto& content = view.content();
+    if (!content) {
         // The file is there but is no readable UTF-8 text; the window would keep what it showed.
         TerminalOutput(STDERR_FILENO).line("korvane: cannot read the activity log " + path);
         return kExitNotDone;
     }
     TerminalOutput err(STDERR_FILENO);
-    if (*text == kLoggingDisabledText) {
-        // A word on the setting is no log: standard output stays empty for a script.
-        std::string words = kLoggingDisabledText;
-        words.replace(words.find('\n'), 1, " ");
-        err.line("korvane: " + words + " Turn it on with: korvane settings ActivityLog yes");
-        return kExitNotDone;
+    // A notice is no log: standard output stays empty for a script.
+    switch (content->notice) {
+        case LogNotice::None:
+            break;
+        case LogNotice::Empty:
+            err.line("korvane: " + logNoticeText(content->notice));
+            return kExitDone;
+        case LogNotice::LoggingOff:
+        case LogNotice::LoggingOffAtOpen:
+            err.line("korvane: " + logNoticeText(content->notice));
+            return kExitNotDone;
     }
-    if (*text == kLogEmptyText) {
-        err.line("korvane: " + std::string(kLogEmptyText));
-        return kExitDone;
-    }
+    const std::string* text = &content->text;
     // The file keeps the windows' CR LF line ends; a terminal and the tools of a pipe want LF.
     // Its lines hold names as they were, any bytes: an escape sequence in a name must not drive
     // the terminal, nor a carriage return hide the start of a line.

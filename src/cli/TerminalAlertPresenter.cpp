@@ -19,12 +19,13 @@ TerminalAlertPresenter::TerminalAlertPresenter(TerminalOutput& out, AnswerMode m
       inputIsTerminal_(::isatty(input) == 1),
       interruptFd_(interruptFd) {}
 
-int TerminalAlertPresenter::runAlert(const EngineAlert& alert) {
-    const auto buttons = alertButtons(alert);
+Answer TerminalAlertPresenter::ask(const Question& question) {
+    const QuestionText text = questionText(question);
+    const auto& buttons = text.buttons;
     const bool shown = !(quiet_ && mode_ == AnswerMode::AssumeYes && asksQuestion(buttons));
-    if (shown) out_.write(alertText(alert));
+    if (shown) out_.write(alertText(text));
 
-    int answer = buttons.front().answer;
+    Answer answer = buttons.front().answer;
     std::string why;
     if (!asksQuestion(buttons)) {
         // Nothing to choose: the alert only tells.
@@ -64,16 +65,7 @@ int TerminalAlertPresenter::runAlert(const EngineAlert& alert) {
     }
     const std::string title = buttonTitle(buttons, answer);
     if (shown) out_.line("Answer: " + title + why);
-    {
-        std::lock_guard lock(mutex_);
-        answered_.push_back({alert.title, title});
-    }
     return answer;
-}
-
-std::vector<AnsweredAlert> TerminalAlertPresenter::answered() const {
-    std::lock_guard lock(mutex_);
-    return answered_;
 }
 
 bool TerminalAlertPresenter::interrupted() const {

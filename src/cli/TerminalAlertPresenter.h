@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The engine's alerts on a terminal: the exact title, message and buttons on standard error,
-// the answer read from standard input. When nobody can be asked (standard input is no
-// terminal) or --yes was given, the alert is still shown, with the answer it took.
+// The engine's questions on a terminal, in the command line's words (CliTexts): the title,
+// message and buttons on standard error, the answer read from standard input. When nobody can
+// be asked (standard input is no terminal) or --yes was given, the question is still shown,
+// with the answer it took.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,24 +18,16 @@ enum class AnswerMode {
     AssumeYes,  // --yes
 };
 
-struct AnsweredAlert {
-    std::string title;
-    std::string answer;  // the button's title
-};
-
-class TerminalAlertPresenter final : public AlertPresenter {
+class TerminalAlertPresenter final : public QuestionPresenter {
 public:
     // input: where answers are read (standard input). interruptFd: becomes readable when the
     // user interrupts; a question then takes interruptedAnswer. -1 for none.
     TerminalAlertPresenter(TerminalOutput& out, AnswerMode mode, int input, int interruptFd);
 
-    int runAlert(const EngineAlert& alert) override;
+    Answer ask(const Question& question) override;
 
     // --quiet: a question that --yes answers is not shown; what only tells still is.
     void setQuiet(bool quiet) { quiet_ = quiet; }
-
-    // Every alert shown so far, with its answer.
-    std::vector<AnsweredAlert> answered() const;
 
 private:
     enum class LineResult { Line, EndOfInput, Interrupted };
@@ -49,9 +41,6 @@ private:
     int interruptFd_;
     std::string pending_;  // typed ahead of the current question
     bool quiet_ = false;
-
-    mutable std::mutex mutex_;
-    std::vector<AnsweredAlert> answered_;
 };
 
 }  // namespace korvane::cli

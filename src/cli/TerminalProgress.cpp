@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/CliTexts.h"
 #include "cli/JsonText.h"
 #include "cli/ShellQuote.h"
 #include "cli/TextEncoding.h"
@@ -33,9 +34,11 @@ void TerminalProgress::setFields(const DisplayFields& fields) {
     show(false);
 }
 
-void TerminalProgress::setLabel(const std::string& text) {
+void TerminalProgress::setActivity(const Activity& activity) {
+    const std::string text = activityText(activity);
     const bool changed = text != label_;
     label_ = text;
+    activity_ = activity.kind;
     show(changed);
 }
 
@@ -70,10 +73,9 @@ void TerminalProgress::setVolume(std::string shown) {
 
 std::string TerminalProgress::phase() const {
     if (filling_) return "filling-free-space";
-    if (label_.rfind("Overwriting the journal of ", 0) == 0 ||
-        label_.rfind("Overwriting the log of ", 0) == 0)
+    if (activity_ == Activity::Kind::OverwritingJournal || activity_ == Activity::Kind::OverwritingLog)
         return "overwriting-journal";
-    if (fields_.indeterminate && label_ == "Checking for Kestraven") return "checking";
+    if (fields_.indeterminate && activity_ == Activity::Kind::CheckingItem) return "checking";
     return "shredding-names";
 }
 

@@ -22,13 +22,13 @@ public:
     explicit TerminalProgress(TerminalOutput& out, std::function<Clock::time_point()> now = Clock::now);
 
     void setFields(const DisplayFields& fields) override;
-    void setLabel(const std::string& text) override;
+    void setActivity(const Activity& activity) override;
     void setYesToAll(bool) override {}
     void setCancelFreespaceEnabled(bool enabled) override;
 
     // Told when the run driver puts the display into its busy state, before it is shown: as it
-    // begins to check an item ("Checking for Kestraven") and as it begins to shred its names
-    // ("Shredding filenames"). Nothing of the item has been changed at either moment; the
+    // begins to check an item against the protected folders and as it begins to shred its
+    // names. Nothing of the item has been changed at either moment; the
     // overwriting of files never sets the busy state.
     void setBusyObserver(std::function<void()> observer) { busyObserver_ = std::move(observer); }
     // Told when a free-space fill starts (true) and ends (false): when the windows enable and
@@ -69,6 +69,7 @@ private:
     std::function<void(bool)> fillObserver_;
 
     std::string label_;
+    Activity::Kind activity_ = Activity::Kind::None;  // what label_ says, for the JSON phase
     DisplayFields fields_;
     bool filling_ = false;
     TimeLeft timeLeft_;

@@ -6,55 +6,78 @@
 namespace korvane::cli {
 namespace {
 
-// The engine's alerts, by the shape of their buttons.
-const EngineAlert kConfirm{"Confirm", "Are you sure you want to shred this item: /x ?", "No", "Yes",
-                           "Yes to all"};
-const EngineAlert kConfirmFreespace{
-    "Confirm", "Are you sure you want to shred the FREE SPACE on this item: V ?", "No", "Yes", ""};
-const EngineAlert kFileError{"Korvane", "File Operation Error: 13 with file: /x", "Proceed", "Stop", ""};
-const EngineAlert kNameFailed{"Korvane", "Filename Shredding Failed, ...", "Stop", "", ""};
-const EngineAlert kKestraven{"Kestraven(TM)", "The item, /k, cannot be shredded ...", "OK", "", ""};
+QuestionText asked(Question::Kind kind) { return questionText(Question(kind, "/x")); }
 
 struct Typed {
     std::string line;
-    std::optional<int> answer;
+    std::optional<Answer> answer;
 };
 
 TEST(AlertAnswers, TypedLinesNameButtonsByNumberTitleOrItsStart) {
-    const auto buttons = alertButtons(kConfirm);
+    const auto buttons = asked(Question::Kind::ConfirmItem).buttons;
     const Typed rows[] = {
-        {"", kAlertOk},           {"  ", kAlertOk},        {"1", kAlertOk},
-        {"2", kAlertCancel},      {"3", kAlertOther},      {"4", std::nullopt},
-        {"0", std::nullopt},      {"No", kAlertOk},        {"no", kAlertOk},
-        {"n", kAlertOk},          {"YES", kAlertCancel},   {"y", kAlertCancel},
-        {"ye", kAlertCancel},     {"yes to", kAlertOther}, {"Yes to all", kAlertOther},
-        {" yes\r", kAlertCancel}, {"maybe", std::nullopt}, {"yess", std::nullopt},
+        {"", Answer::No},        {"  ", Answer::No},           {"1", Answer::No},
+        {"2", Answer::Yes},      {"3", Answer::YesToAll},      {"4", std::nullopt},
+        {"0", std::nullopt},     {"No", Answer::No},           {"no", Answer::No},
+        {"n", Answer::No},       {"YES", Answer::Yes},         {"y", Answer::Yes},
+        {"ye", Answer::Yes},     {"yes to", Answer::YesToAll}, {"Yes to all", Answer::YesToAll},
+        {" yes\r", Answer::Yes}, {"maybe", std::nullopt},      {"yess", std::nullopt},
         {"-1", std::nullopt},
     };
     for (const Typed& row : rows)
         EXPECT_EQ(answerForTypedLine(buttons, row.line), row.answer) << '"' << row.line << '"';
 }
 
-TEST(AlertAnswers, YesWhereOfferedElseTheDefault) {
-    EXPECT_EQ(assumedYesAnswer(alertButtons(kConfirm)), kAlertOther);  // "Yes to all"
-    EXPECT_EQ(assumedYesAnswer(alertButtons(kConfirmFreespace)), kAlertCancel);
-    EXPECT_EQ(assumedYesAnswer(alertButtons(kFileError)), kAlertOk);  // "Proceed", the default
-    EXPECT_EQ(assumedYesAnswer(alertButtons(kKestraven)), kAlertOk);
-}
-
-TEST(AlertAnswers, AnInterruptAnswersWhatDestroysNothingMore) {
-    EXPECT_EQ(interruptedAnswer(alertButtons(kConfirm)), kAlertOk);        // "No"
-    EXPECT_EQ(interruptedAnswer(alertButtons(kFileError)), kAlertCancel);  // "Stop"
-    EXPECT_EQ(interruptedAnswer(alertButtons(kNameFailed)), kAlertOk);     // its only button
+// --yes, and an interrupt, by the kind of question: --yes goes on wherever it can, an interrupt
+// destroys nothing more; a notice keeps its only button either way.
+TEST(AlertAnswers, YesAndInterruptAnswerEachKind) {
+    struct Row {
+        Question::Kind kind;
+        Answer yes;
+        Answer interrupted;
+    };
+    const Row rows[] = {
+        {Question::Kind::ConfirmItem, Answer::YesToAll, Answer::No},
+        {Question::Kind::ConfirmFreeSpace, Answer::Yes, Answer::No},
+        {Question::Kind::ConfirmCancelFill, Answer::Yes, Answer::No},
+        {Question::Kind::RemovalFailed, Answer::Yes, Answer::No},
+        {Question::Kind::ProtectedFolder, Answer::Yes, Answer::Yes},
+        {Question::Kind::NameShreddingFailed, Answer::Yes, Answer::Yes},
+    };
+    for (const Row& row : rows) {
+        const auto buttons = asked(row.kind).buttons;
+        EXPECT_EQ(assumedYesAnswer(buttons), row.yes) << static_cast<int>(row.kind);
+        EXPECT_EQ(interruptedAnswer(buttons), row.interrupted) << static_cast<int>(row.kind);
+        EXPECT_EQ(asksQuestion(buttons), !isNotice(row.kind)) << static_cast<int>(row.kind);
+        EXPECT_EQ(buttons.front().answer, defaultAnswer(row.kind)) << "the default comes first";
+    }
 }
 
 TEST(AlertAnswers, TextShowsTitleMessageAndButtonsExactly) {
-    EXPECT_EQ(alertText(kConfirm),
-              "== Confirm ==\nAre you sure you want to shred this item: /x ?\n"
-              "  1) No (default)\n  2) Yes\n  3) Yes to all\n");
-    EXPECT_EQ(alertText(kKestraven), "== Kestraven(TM) ==\nThe item, /k, cannot be shredded ...\n  1) OK\n");
-    EXPECT_FALSE(asksQuestion(alertButtons(kNameFailed)));
-    EXPECT_TRUE(asksQuestion(alertButtons(kFileError)));
+    EXPECT_EQ(alertText({"Shred this item?", "Shred /x?", {{"No", Answer::No}, {"Yes", Answer::Yes}}}),
+              "== Shred this item? ==\nShred /x?\n  1) No (default)\n  2) Yes\n");
+    EXPECT_EQ(alertText({"Protected folder", "/k", {{"OK", Answer::Yes}}}),
+              "== Protected folder ==\n/k\n  1) OK\n");
+}
+
+// The command line's own words: no windows' menus, buttons or product names, and every question
+// says the option that answers it.
+TEST(AlertAnswers, QuestionsUseTheCommandLinesOwnWords) {
+    for (Question::Kind kind :
+         {Question::Kind::ConfirmItem, Question::Kind::ConfirmFreeSpace, Question::Kind::ConfirmCancelFill,
+          Question::Kind::RemovalFailed, Question::Kind::ProtectedFolder, Question::Kind::NameShreddingFailed,
+          Question::Kind::FillInProgress, Question::Kind::NoAccessForFill}) {
+        Question q(kind, "/x");
+        q.solidState = true;
+        q.copyOnWrite = "btrfs";
+        const QuestionText text = questionText(q);
+        for (const char* word : {"Kestraven", "Dovrel", "Finder", "Preferences", "menu", "button", "Korvane"})
+            EXPECT_EQ((text.title + text.message).find(word), std::string::npos)
+                << word << " in " << text.message;
+        if (!isNotice(kind) && kind != Question::Kind::ConfirmCancelFill) {
+            EXPECT_NE(text.message.find("--yes"), std::string::npos) << text.message;
+        }
+    }
 }
 
 }  // namespace

@@ -95,8 +95,7 @@ TEST(Log, PrintsTheLogsLinesForAPipe) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(
-        r.err.find("Logging is not enabled. You can enable it in the Preferences. Turn it on with: korvane "
-                   "settings ActivityLog yes"),
+        r.err.find("korvane: the activity log is off; turn it on with: korvane settings ActivityLog yes"),
         std::string::npos)
         << r.err;
 
@@ -104,7 +103,7 @@ TEST(Log, PrintsTheLogsLinesForAPipe) {
     r = runKorvane(home, {"log"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(kLogEmptyText), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvane: the activity log is empty"), std::string::npos) << r.err;
 
     TempDir work;
     writeFile(work / "a.txt", "x");

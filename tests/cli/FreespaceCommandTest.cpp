@@ -91,10 +91,11 @@ TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{kFillFolder}));
     EXPECT_TRUE(folderEntries(fs.path() + "/" + kFillFolder).empty());
-    EXPECT_NE(
-        r.err.find("Are you sure you want to shred the FREE SPACE on this item: tmpfs ?\n  1) No (default)\n"
-                   "  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
-        std::string::npos)
+    EXPECT_NE(r.err.find(
+                  "Fill the free space of tmpfs with overwritten files until the volume is full, then delete "
+                  "them? Other programs may find the volume full meanwhile.\n--yes answers Yes.\n  1) No "
+                  "(default)\n  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
+              std::string::npos)
         << r.err;
 }
 

@@ -55,8 +55,8 @@ TEST(ProgressText, TimeLeftFromTheRateSeenAndOnlyWhileDoneIsBelowTotal) {
 TEST(ProgressText, LineShowsWhatIsKnown) {
     EXPECT_EQ(progressLine("a.txt", "37.25%", 1048576, 2097152, 42s),
               "a.txt  37.25%  1.00 MiB of 2.00 MiB  0:42 left");
-    EXPECT_EQ(progressLine("Checking for Kestraven", "", std::nullopt, std::nullopt, std::nullopt),
-              "Checking for Kestraven");
+    EXPECT_EQ(progressLine("checking for protected folders", "", std::nullopt, std::nullopt, std::nullopt),
+              "checking for protected folders");
     EXPECT_EQ(progressLine("b", "100.00%", 3, 0, std::nullopt), "b  100.00%  3 B of 0 B");
 }
 

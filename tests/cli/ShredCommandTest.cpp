@@ -52,7 +52,7 @@ TEST_F(ShredCommand, YesShredsAFolderTreeAndWritesTheLog) {
     EXPECT_FALSE(exists(work / "d"));
     EXPECT_FALSE(holdsHoldingFolder(work.path()));
     EXPECT_EQ(readFile(work / "outside.txt"), "keep") << "a link is shredded as a link";
-    EXPECT_NE(r.err.find("== Confirm =="), std::string::npos);
+    EXPECT_NE(r.err.find("== Shred this item? =="), std::string::npos);
     EXPECT_NE(r.err.find("Answer: Yes to all (--yes)"), std::string::npos);
 
     const std::string log = readFile(home.logFile());
@@ -120,9 +120,9 @@ TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "a.txt"));
     EXPECT_FALSE(exists(work / "b.txt"));
-    EXPECT_EQ(occurrences(r.err, "== Confirm =="), 1u) << r.err;
+    EXPECT_EQ(occurrences(r.err, "== Shred this item? =="), 1u) << r.err;
     // On a terminal the progress is one line, redrawn in place.
-    EXPECT_NE(r.err.find("\rChecking for Kestraven\x1b[K"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\rchecking for protected folders\x1b[K"), std::string::npos) << r.err;
 }
 
 TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
@@ -137,7 +137,8 @@ TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {
     EXPECT_EQ(readFile(work / "a.txt"), "1");
     EXPECT_EQ(readFile(work / "b.txt"), "2");
     EXPECT_NE(r.err.find("Answer: No (interrupted)"), std::string::npos) << r.err;
-    EXPECT_EQ(occurrences(r.err, "== Confirm =="), 1u) << "the run stops before the next item is asked for";
+    EXPECT_EQ(occurrences(r.err, "== Shred this item? =="), 1u)
+        << "the run stops before the next item is asked for";
 }
 
 // A file that takes a few seconds to overwrite: 35 passes of random data over 16 MiB, three
@@ -202,7 +203,7 @@ TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
         << r.err;
 }
 
-TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
+TEST_F(ShredCommand, AProtectedFolderStopsTheRunAndLeavesTheRestInPlace) {
     ASSERT_TRUE(setSetting(home, "ConfirmFiles", "no"));
     writeFile(work / "a.txt", "1");
     ASSERT_EQ(::mkdir((work / "kestraven").c_str(), 0755), 0);
@@ -216,9 +217,9 @@ TEST_F(ShredCommand, KestravenStopsTheRunAndLeavesTheRestInPlace) {
     EXPECT_EQ(readFile(work / "kestraven/b.txt"), "2");
     EXPECT_EQ(readFile(work / "c.txt"), "3");
     EXPECT_NE(
-        r.err.find("== Kestraven(TM) ==\nThe item, " + work / "kestraven/b.txt" +
-                   ", cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
-                   "out of the Kestraven folder.\n  1) OK\nAnswer: OK\n"),
+        r.err.find("== Protected folder ==\n" + work / "kestraven/b.txt" +
+                   " lies inside a protected folder, whose contents are never shredded. Move it out of that "
+                   "folder to shred it. The run stops here.\n  1) OK\nAnswer: OK\n"),
         std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("not shredded (the run stopped before it): " + work / "c.txt"), std::string::npos)
@@ -252,8 +253,7 @@ TEST_F(ShredCommand, RelativeOperandsAndNamesThatLookLikeOptions) {
     const Finished r = runKorvane(home, {"shred", "--yes", "--", "-x"}, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "-x"));
-    EXPECT_NE(r.err.find("Are you sure you want to shred this item: " + work / "-x" + " ?"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("Shred " + work / "-x" + "? "), std::string::npos)
         << "the item by its absolute path\n"
         << r.err;
 }

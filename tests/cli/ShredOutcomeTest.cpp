@@ -53,7 +53,7 @@ TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
         runKorvane(home, {"shred", "--yes", "dup.txt", work / "dup.txt", "./dup.txt"}, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "dup.txt"));
-    EXPECT_EQ(occurrences(r.err, "Checking for Kestraven"), 1u) << r.err;
+    EXPECT_EQ(occurrences(r.err, "checking for protected folders"), 1u) << r.err;
 }
 
 // A name with a line end in it is said as the shell would quote it: one line, pasteable.
@@ -168,7 +168,7 @@ TEST_F(ShredOutcome, ALogThatCannotBeWrittenIsSaid) {
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "a.txt"));
-    EXPECT_NE(r.err.find("korvane: The activity log was not written to " + home.logFile() +
+    EXPECT_NE(r.err.find("korvane: the activity log was not written to " + home.logFile() +
                          ": Operation not permitted"),
               std::string::npos)
         << r.err;
@@ -186,13 +186,13 @@ TEST_F(ShredOutcome, AnItemOnACopyOnWriteFileSystemIsWarnedAbout) {
     const Finished asked = runKorvane(home, {"shred", "--yes", volume.path() + "/a.txt"});
     EXPECT_EQ(asked.exitCode, 0) << asked.err;
     EXPECT_FALSE(exists(volume.path() + "/a.txt"));
-    EXPECT_NE(asked.err.find("This item is on a copy-on-write file system (btrfs).  "), std::string::npos)
+    EXPECT_NE(asked.err.find("It lies on a copy-on-write file system (btrfs) "), std::string::npos)
         << asked.err;
 
     ASSERT_TRUE(setSetting(home, "ConfirmSSD", "no"));
     const Finished unasked = runKorvane(home, {"shred", volume.path() + "/b.txt"});
     EXPECT_EQ(unasked.exitCode, 0) << unasked.err;
-    EXPECT_EQ(unasked.err.find("== Confirm =="), std::string::npos) << unasked.err;
+    EXPECT_EQ(unasked.err.find("== Shred this item? =="), std::string::npos) << unasked.err;
     EXPECT_NE(unasked.err.find("korvane: warning: " + volume.path() +
                                "/b.txt is on a copy-on-write file system (btrfs)"),
               std::string::npos)

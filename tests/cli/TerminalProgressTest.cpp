@@ -47,10 +47,10 @@ protected:
 
 TEST_F(PlainProgress, ALineAtMostEverySecondAndNoneForTheIdleDisplay) {
     progress.setFields(fields("00.00%", "0", "0"));
-    progress.setLabel("");
+    progress.setActivity(Activity());
     EXPECT_EQ(written(), "") << "the idle state between steps";
 
-    progress.setLabel("FreeSpace.0");
+    progress.setActivity(Activity(Activity::Kind::Overwriting, "FreeSpace.0"));
     progress.setFields(fields("25.00%", "1048576", "4194304"));
     EXPECT_EQ(written(), "FreeSpace.0\n") << "no figures yet";
     now += 500ms;
@@ -64,10 +64,10 @@ TEST_F(PlainProgress, ALineAtMostEverySecondAndNoneForTheIdleDisplay) {
 TEST_F(PlainProgress, TheBusyStateIsAnItemBoundaryAndShowsNoFigures) {
     int boundaries = 0;
     progress.setBusyObserver([&] { ++boundaries; });
-    progress.setLabel("Checking for Kestraven");
+    progress.setActivity(Activity(Activity::Kind::CheckingItem));
     progress.setFields(fields("00.00%", "0", "0", true));
     EXPECT_EQ(boundaries, 1);
-    EXPECT_EQ(written(), "Checking for Kestraven\n");
+    EXPECT_EQ(written(), "checking for protected folders\n");
     progress.setFields(fields("100.00%", "131072", "0"));  // overwriting a file: no boundary
     EXPECT_EQ(boundaries, 1);
 }
@@ -76,11 +76,11 @@ TEST_F(PlainProgress, TheBusyStateIsAnItemBoundaryAndShowsNoFigures) {
 // counter still holds the items before it, and the engine's label is a random name), and a time
 // left from what the item will take.
 TEST_F(PlainProgress, AnItemShowsItsOwnFigures) {
-    progress.setLabel("first");
+    progress.setActivity(Activity(Activity::Kind::Overwriting, "first"));
     progress.setFields(fields("100.00%", "5242880", "1048576"));
     (void)written();
     progress.setItem("big.bin", 300 << 20, 12 << 20);
-    progress.setLabel("8Gj7yr6NpsKBRzpG");
+    progress.setActivity(Activity(Activity::Kind::Overwriting, "8Gj7yr6NpsKBRzpG"));
     now += 2s;
     progress.setFields(fields("100.00%", "7340032", "1048576"));
     EXPECT_EQ(written(), "big.bin  2.00 MiB overwritten  item 300 MiB\n");
@@ -89,10 +89,11 @@ TEST_F(PlainProgress, AnItemShowsItsOwnFigures) {
     EXPECT_EQ(written(), "big.bin  6.00 MiB overwritten  item 300 MiB  2.00 MiB/s  0:03 left\n");
 
     progress.clearItem();
-    progress.setLabel("Root");
+    progress.setActivity(Activity(Activity::Kind::FillingFreeSpace, "Root"));
     now += 2s;
     progress.setFields(fields("50.00%", "1048576", "2097152"));
-    EXPECT_EQ(written(), "Root  50.00%  1.00 MiB of 2.00 MiB\n") << "a fill keeps the run's figures";
+    EXPECT_EQ(written(), "free space of Root  50.00%  1.00 MiB of 2.00 MiB\n")
+        << "a fill keeps the run's figures";
 }
 
 TEST_F(PlainProgress, FillStateIsPassedOn) {

@@ -35,9 +35,9 @@ public:
         }
         if (hook) hook(f);
     }
-    void setLabel(const std::string& t) override {
+    void setActivity(const Activity& a) override {
         std::lock_guard l(m);
-        labels.push_back(t);
+        activities.push_back(a);
     }
     void setYesToAll(bool c) override {
         std::lock_guard l(m);
@@ -50,21 +50,21 @@ public:
 
     std::mutex m;
     std::vector<DisplayFields> fields;
-    std::vector<std::string> labels;
+    std::vector<Activity> activities;
     std::vector<bool> yesToAll;
     std::vector<bool> cancelEnabled;
     // Runs on every setFields, outside the lock (a test acting "mid-run").
     std::function<void(const DisplayFields&)> onFields;
 };
 
-// Answers alerts in order from a script; with the script empty, answers the default (1).
-// Every alert shown is kept for the test to inspect. An optional hook runs on each alert
+// Answers questions in order from a script; with the script empty, answers each question's
+// default. Every question asked is kept for the test to inspect. An optional hook runs on each
 // (for example to cancel a fill from the "main thread" while the worker waits).
-class ScriptedAlerts final : public AlertPresenter {
+class ScriptedAlerts final : public QuestionPresenter {
 public:
-    int runAlert(const EngineAlert& a) override {
-        std::function<void(const EngineAlert&)> hook;
-        int answer = kAlertOk;
+    Answer ask(const Question& a) override {
+        std::function<void(const Question&)> hook;
+        Answer answer = defaultAnswer(a.kind);
         {
             std::lock_guard l(m);
             shown.push_back(a);
@@ -77,10 +77,17 @@ public:
         if (hook) hook(a);
         return answer;
     }
+    // The kinds asked so far, in order.
+    std::vector<Question::Kind> kinds() {
+        std::lock_guard l(m);
+        std::vector<Question::Kind> out;
+        for (const Question& q : shown) out.push_back(q.kind);
+        return out;
+    }
     std::mutex m;
-    std::deque<int> answers;
-    std::vector<EngineAlert> shown;
-    std::function<void(const EngineAlert&)> onAlert;
+    std::deque<Answer> answers;
+    std::vector<Question> shown;
+    std::function<void(const Question&)> onAlert;
 };
 
 class FakeVolumeDirectory final : public VolumeDirectory {

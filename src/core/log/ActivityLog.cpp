@@ -19,7 +19,7 @@ struct ActivityLog::Shared {
     std::mutex mutex;
     std::optional<std::string> mLogBuffer;  // present exactly while a log is open
     bool updateQueued = false;
-    std::optional<std::string> pendingText;  // nullopt: the open log's text
+    std::optional<LogViewContent> pendingContent;  // nullopt: the open log's text
     // The view shows the first shownLength bytes of the open log: the next update of a view
     // that takes appends hands it only the rest.
     bool viewFollowsLog = false;
@@ -28,8 +28,8 @@ struct ActivityLog::Shared {
     // Called under the mutex, in the same step as the change it shows, so that a request can
     // never overtake the one made by a later change (a line's request must not replace the
     // final text of a log that closed after it). True when an update must be posted.
-    bool requestView(std::optional<std::string> fixedText) {
-        pendingText = std::move(fixedText);
+    bool requestView(std::optional<LogViewContent> fixedContent) {
+        pendingContent = std::move(fixedContent);
         return !std::exchange(updateQueued, true);
     }
 };
@@ -59,7 +59,7 @@ void ActivityLog::post(std::string name, std::optional<std::string> object) {
 void ActivityLog::onOpen(const Notification&) {
     if (!deps_.preferences.flag(SettingKey::ActivityLog)) {
         // A log left open by an earlier run stays open, without a new first line.
-        requestViewText(kLoggingDisabledAtOpenText);
+        requestViewContent(LogViewContent{std::nullopt, LogNotice::LoggingOffAtOpen, {}});
         return;
     }
     {
@@ -102,36 +102,32 @@ void ActivityLog::onFlush(const Notification& note) {
         appendLogLine(*shared_->mLogBuffer, deps_.clock(), note.object.value_or(""));
         text = std::move(*shared_->mLogBuffer);
         shared_->mLogBuffer.reset();
-        postUpdate = shared_->requestView(text);
+        postUpdate = shared_->requestView(LogViewContent{std::nullopt, LogNotice::None, text});
     }
     if (postUpdate) postViewUpdate();
     if (path.empty()) return;
     const Status written = writeLogFile(path, text, deps_.shredder);
-    std::string failure;
-    if (!written) {
-        const Error& e = written.error();
-        failure = "The activity log was not written to " + path + ": " +
-                  (e.code != 0 ? errorText(e.code) + " (" + e.message + ")" : e.message);
-    }
-    std::function<void(const std::string&)> observer;
+    std::optional<LogWriteFailure> failure;
+    if (!written) failure = LogWriteFailure{path, written.error().code, written.error().message};
+    std::function<void(const LogWriteFailure&)> observer;
     {
         std::lock_guard lock(failureMutex_);
         lastWriteFailure_ = failure;
         observer = writeFailureObserver_;
     }
-    if (!failure.empty()) {
+    if (failure) {
         // The user must not take the log window for the record of a run it does not hold.
-        requestViewText(failure + "\n\n" + text);
-        if (observer) observer(failure);
+        requestViewContent(LogViewContent{failure, LogNotice::None, text});
+        if (observer) observer(*failure);
     }
 }
 
-void ActivityLog::setWriteFailureObserver(std::function<void(const std::string&)> observer) {
+void ActivityLog::setWriteFailureObserver(std::function<void(const LogWriteFailure&)> observer) {
     std::lock_guard lock(failureMutex_);
     writeFailureObserver_ = std::move(observer);
 }
 
-std::string ActivityLog::lastWriteFailure() const {
+std::optional<LogWriteFailure> ActivityLog::lastWriteFailure() const {
     std::lock_guard lock(failureMutex_);
     return lastWriteFailure_;
 }
@@ -150,34 +146,34 @@ void ActivityLog::showLog() {
         return;
     }
 
-    const auto settingText = [&] {
-        return deps_.preferences.flag(SettingKey::ActivityLog) ? kLogEmptyText : kLoggingDisabledText;
+    const auto settingNotice = [&] {
+        return deps_.preferences.flag(SettingKey::ActivityLog) ? LogNotice::Empty : LogNotice::LoggingOff;
     };
-    std::string shown;
+    LogViewContent shown;
     if (deps_.logFilePath.empty()) {
-        shown = settingText();
+        shown.notice = settingNotice();
     } else {
         LogFileText fileBuffer = readLogFile(deps_.logFilePath);
         switch (fileBuffer.state) {
             case LogFileText::State::Read:
-                shown = std::move(fileBuffer.text);
+                shown.text = std::move(fileBuffer.text);
                 break;
             case LogFileText::State::Unreadable:
                 return;  // the view keeps what it shows
             case LogFileText::State::Missing:
-                shown = settingText();
+                shown.notice = settingNotice();
                 break;
         }
     }
-    if (const std::string failure = lastWriteFailure(); !failure.empty()) shown = failure + "\n\n" + shown;
-    requestViewText(std::move(shown));
+    shown.failure = lastWriteFailure();
+    requestViewContent(std::move(shown));
 }
 
-void ActivityLog::requestViewText(std::string text) {
+void ActivityLog::requestViewContent(LogViewContent content) {
     bool postUpdate = false;
     {
         std::lock_guard lock(shared_->mutex);
-        postUpdate = shared_->requestView(std::move(text));
+        postUpdate = shared_->requestView(std::move(content));
     }
     if (postUpdate) postViewUpdate();
 }
@@ -187,15 +183,18 @@ void ActivityLog::postViewUpdate() {
 }
 
 void ActivityLog::updateView(Shared& shared) {
+    LogViewContent content;
     std::string text;
     bool append = false;
+    bool fixed = false;
     {
         std::lock_guard lock(shared.mutex);
         shared.updateQueued = false;
-        if (shared.pendingText) {
-            text = std::move(*shared.pendingText);
-            shared.pendingText.reset();
+        if (shared.pendingContent) {
+            content = std::move(*shared.pendingContent);
+            shared.pendingContent.reset();
             shared.viewFollowsLog = false;
+            fixed = true;
         } else if (shared.mLogBuffer) {
             // A log only grows while it is open, so what the view shows is still its start.
             const std::string& log = *shared.mLogBuffer;
@@ -207,10 +206,12 @@ void ActivityLog::updateView(Shared& shared) {
             return;
         }
     }
-    if (append)
+    if (fixed)
+        shared.view.setContent(content);
+    else if (append)
         shared.view.appendText(text);
     else
-        shared.view.setText(std::move(text));
+        shared.view.setContent(LogViewContent{std::nullopt, LogNotice::None, std::move(text)});
 }
 
 }  // namespace korvane

@@ -28,13 +28,9 @@
 
 namespace korvane {
 
+// The first and the last line of every log.
 inline constexpr const char* kLogOpenedText = "Log opened";
 inline constexpr const char* kLogClosedText = "Log closed";
-inline constexpr const char* kLoggingDisabledAtOpenText =
-    "Logging is not enabled.\n  You can enable it in the Preferences";
-inline constexpr const char* kLoggingDisabledText =
-    "Logging is not enabled.\nYou can enable it in the Preferences.";
-inline constexpr const char* kLogEmptyText = "The log is empty.";
 
 struct ActivityLogDependencies {
     Preferences& preferences;
@@ -59,21 +55,21 @@ public:
     void onFlush(const Notification& note);
 
     // The show-log command, on the main thread: puts the open log, else the last log file, else
-    // a word on the setting, in the view. The window brings itself to the front afterwards.
+    // a notice about the setting, in the view. The window brings itself to the front afterwards.
     void showLog();
 
     bool isOpen() const;
 
-    // Told, on the closing thread, when a closed log could not be written: a sentence naming
-    // the file and the system's reason. The run's outcome does not depend on it.
-    void setWriteFailureObserver(std::function<void(const std::string&)> observer);
-    // That sentence for the last close, "" when it wrote its file. The view shows it above the
-    // log until a close writes its file again.
-    std::string lastWriteFailure() const;
+    // Told, on the closing thread, when a closed log could not be written. The run's outcome
+    // does not depend on it.
+    void setWriteFailureObserver(std::function<void(const LogWriteFailure&)> observer);
+    // The last close's failure, nullopt when it wrote its file. The view shows it above the log
+    // until a close writes its file again.
+    std::optional<LogWriteFailure> lastWriteFailure() const;
 
 private:
     struct Shared;
-    void requestViewText(std::string text);
+    void requestViewContent(LogViewContent content);
     void postViewUpdate();
     static void updateView(Shared& shared);
     void post(std::string name, std::optional<std::string> object);
@@ -84,8 +80,8 @@ private:
     // Closes one at a time: a second close must not destroy the file the first just wrote.
     std::mutex flushMutex_;
     mutable std::mutex failureMutex_;
-    std::function<void(const std::string&)> writeFailureObserver_;
-    std::string lastWriteFailure_;
+    std::function<void(const LogWriteFailure&)> writeFailureObserver_;
+    std::optional<LogWriteFailure> lastWriteFailure_;
     // Last, so they are removed first: nothing posted after that reaches a half-destroyed
     // logger. A delivery already under way on another thread is not waited for; the front end
     // keeps the logger for the life of the process.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "run/ShreddingEngine.h"
 
@@ -21,23 +22,23 @@ void post(ShreddingEngine& engine, DisplayFields fields) {
 
 }  // namespace
 
-void showBusy(ShreddingEngine& engine, const RunState& run, const std::string& label) {
-    engine.showLabel(label);
+void showBusy(ShreddingEngine& engine, const RunState& run, Activity::Kind activity) {
+    engine.showActivity(Activity{activity, {}, {}});
     post(engine, zeroFields(run, 50, true));
 }
 
 void showIdle(ShreddingEngine& engine, const RunState& run) {
-    engine.showLabel("");
+    engine.showActivity(Activity{});
     post(engine, zeroFields(run, 0, false));
 }
 
-void showEnd(ShreddingEngine& engine, const RunState& run, const std::string& label) {
+void showEnd(ShreddingEngine& engine, const RunState& run, Activity activity) {
     post(engine, zeroFields(run, 0, false));
-    engine.showLabel(label);
+    engine.showActivity(std::move(activity));
 }
 
 void showYesToAll(ShreddingEngine& engine) {
-    const bool checked = engine.gYesToAll.load() != 0;
+    const bool checked = engine.yesToAll();
     engine.mainThread().post([&engine, checked] { engine.display().setYesToAll(checked); });
 }
 

@@ -5,9 +5,8 @@
 // what the display shows for a progress record. Each state is posted to the main thread; the
 // worker does not wait.
 
-#include <string>
-
 #include "run/EnginePorts.h"
+#include "shred/Activity.h"
 #include "shred/Progress.h"
 #include "shred/RunState.h"
 
@@ -16,10 +15,10 @@ namespace korvane {
 class ShreddingEngine;
 
 // Each carries the run's figures as they stand (RunProgress).
-void showBusy(ShreddingEngine& engine, const RunState& run, const std::string& label);
+void showBusy(ShreddingEngine& engine, const RunState& run, Activity::Kind activity);
 void showIdle(ShreddingEngine& engine, const RunState& run);
-void showEnd(ShreddingEngine& engine, const RunState& run, const std::string& label);
-// Brings the yes-to-all checkbox in step with the process-wide flag.
+void showEnd(ShreddingEngine& engine, const RunState& run, Activity activity);
+// Brings the yes-to-all check box in step with the runs under way (ShreddingEngine::yesToAll).
 void showYesToAll(ShreddingEngine& engine);
 
 // What the display shows for a record: bar and percentage from max(0, pcn) ("%2.2f%%"), the two

@@ -11,20 +11,22 @@
 #include <vector>
 
 #include "platform/MainThread.h"
-#include "shred/EngineAlert.h"
+#include "shred/Activity.h"
+#include "shred/Question.h"
 #include "shred/RunProgress.h"
 #include "volumes/VolumePorts.h"
 
 namespace korvane {
 
-class AlertPresenter {
+// Asks the engine's questions in the front end's own words.
+class QuestionPresenter {
 public:
-    virtual ~AlertPresenter() = default;
-    // Shows the alert modally and answers with the button chosen.
-    virtual int runAlert(const EngineAlert& alert) = 0;
+    virtual ~QuestionPresenter() = default;
+    // Asks modally and answers with what was chosen; a notice is shown and answered Yes.
+    virtual Answer ask(const Question& question) = 0;
 };
 
-// What the progress area shows; the engine computes the texts, the view only sets them.
+// The progress area's figures; the engine computes them, the view only sets them.
 struct DisplayFields {
     double bar = 0;               // 0 to 100
     bool indeterminate = false;   // busy animation
@@ -42,7 +44,8 @@ class EngineDisplay {
 public:
     virtual ~EngineDisplay() = default;
     virtual void setFields(const DisplayFields& fields) = 0;
-    virtual void setLabel(const std::string& text) = 0;
+    // What the run is doing, in the front end's words.
+    virtual void setActivity(const Activity& activity) = 0;
     virtual void setYesToAll(bool checked) = 0;
     virtual void setCancelFreespaceEnabled(bool enabled) = 0;
     // A progress record from a worker, which waits until the display has taken it. By default

@@ -23,11 +23,6 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-std::string filled(std::string format, const std::string& value) {
-    const auto at = format.find("%@");
-    return at == std::string::npos ? format : format.replace(at, 2, value);
-}
-
 }  // namespace
 
 void RunDriver::run(std::vector<std::string>& list) {
@@ -122,7 +117,7 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         return Outcome::Next;
     }
 
-    if (engine_.freeSpaceVolume()) run_.savedLabel = engine_.currentLabel();
+    if (engine_.freeSpaceVolume()) run_.savedActivity = engine_.currentActivity();
     const auto st = statNoFollow(item);
     const bool folder = st && S_ISDIR(st->st_mode);
     const bool solidState = engine_.pathIsOnSolidStateDisk(item);
@@ -135,7 +130,7 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     if ((solidState || copyOnWrite) && settings->flag(SettingKey::ConfirmSSD)) run_.confirmationFlag = true;
 
     run_.progress.setStep(RunStep::Checking);
-    showBusy(engine_, run_, "Checking for Kestraven");
+    showBusy(engine_, run_, Activity::Kind::CheckingItem);
     if (refusedAsProtected(item)) {
         report.result = EntryResult::NotShredded;
         return Outcome::StopRun;
@@ -143,28 +138,23 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     run_.progress.setStep(RunStep::None);
     showIdle(engine_, run_);
 
-    // Answers of the confirmation: "No" is the default button.
-    int answer = kAlertCancel;  // "Yes"
+    Answer answer = Answer::Yes;
     if (run_.confirmationFlag) {
-        if (run_.scheduled || engine_.gYesToAll.load()) {
-            answer = kAlertOther;
+        if (run_.scheduled || run_.yesToAll.load()) {
+            answer = Answer::YesToAll;
         } else {
-            const std::string message =
-                "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look "
-                "carefully at the name of the item before confirming.  To shred an Alias, use the File menu "
-                "item "
-                "titled Shred File... or use the Shred File button.\n\n" +
-                std::string(solidState ? kSolidStateParagraph : "") +
-                (copyOnWrite ? filled(kCopyOnWriteParagraph, *copyOnWrite) : std::string()) +
-                "Are you sure you want to shred this item: " + item + " ?";
-            answer = engine_.ask(run_, EngineAlert{"Confirm", message, "No", "Yes", "Yes to all"});
+            Question confirm{Question::Kind::ConfirmItem, item};
+            confirm.solidState = solidState;
+            confirm.copyOnWrite = copyOnWrite;
+            answer = engine_.ask(run_, confirm);
         }
     }
     if (!run_.scheduled) {
-        engine_.gYesToAll = answer == kAlertOther ? 1 : 0;
+        // An item confirmed without asking clears it, as a "Yes" does.
+        run_.yesToAll = answer == Answer::YesToAll;
         showYesToAll(engine_);
     }
-    if (answer == kAlertOk) {
+    if (answer == Answer::No) {
         report.result = EntryResult::Declined;
         return Outcome::Next;
     }
@@ -174,7 +164,7 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
     // an item pass for destroyed when nothing of it was there to overwrite.
     const std::int64_t measured = ForkWriter::treeForksSize(item);
     run_.progress.setStep(RunStep::ShreddingNames);
-    showBusy(engine_, run_, "Shredding filenames");
+    showBusy(engine_, run_, Activity::Kind::ShreddingNames);
     run_.mRenameInProgress = true;
     engine_.log("File name shredding begin");
     run_.nameShreddingPhase = true;
@@ -206,34 +196,35 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
 
 bool RunDriver::refusedAsProtected(const std::string& item) {
     struct Check {
-        bool hit;
-        const char* message;
+        ProtectedRule rule;
         const char* line;
     };
-    const Check checks[] = {
-        {protectedFolderInPath(lastPathComponent(item)) != 0,
-         "The item, %@, cannot be shredded because it is a Kestraven folder.  To shred this item, rename the "
-         "Kestraven folder.",
-         "Is Kestraven interrupted shredding"},
-        {protectedFolderInPath(item) != 0,
-         "The item, %@, cannot be shredded because it is in a Kestraven folder.  To shred this item, move it "
-         "out of "
-         "the Kestraven folder.",
-         "In Kestraven interrupted shredding"},
-        {false,
-         "The item, %@, cannot be shredded because it contains a Kestraven folder.  To shred this item, move "
-         "the "
-         "Kestraven folder.",
-         "Contains Kestraven interrupted shredding"},
+    static constexpr Check kChecks[] = {
+        {ProtectedRule::IsProtected, "Is Kestraven interrupted shredding"},
+        {ProtectedRule::InProtected, "In Kestraven interrupted shredding"},
+        {ProtectedRule::ContainsProtected, "Contains Kestraven interrupted shredding"},
     };
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (const Check& check : kChecks) {
         // The walk below the item is the costly check: only made when the cheap ones pass.
-        const bool hit = i < 2 ? checks[i].hit : protectedFolderBelowPath(item) != 0;
+        bool hit = false;
+        switch (check.rule) {
+            case ProtectedRule::IsProtected:
+                hit = protectedFolderInPath(lastPathComponent(item)) != 0;
+                break;
+            case ProtectedRule::InProtected:
+                hit = protectedFolderInPath(item) != 0;
+                break;
+            case ProtectedRule::ContainsProtected:
+                hit = protectedFolderBelowPath(item) != 0;
+                break;
+        }
         if (!hit) continue;
-        engine_.ask(run_, EngineAlert{"Kestraven(TM)", filled(checks[i].message, item), "OK", "", ""});
+        Question refusal{Question::Kind::ProtectedFolder, item};
+        refusal.rule = check.rule;
+        engine_.ask(run_, refusal);
         run_.progress.setStep(RunStep::None);
         showIdle(engine_, run_);
-        engine_.log(checks[i].line);
+        engine_.log(check.line);
         engine_.notifications().post(kLoggerCloseNotification);
         return true;
     }
@@ -244,25 +235,26 @@ void RunDriver::stopBefore(const std::vector<std::string>& list) {
     for (const std::string& entry : list)
         run_.report.entries.push_back(EntryReport{entry, false, EntryResult::NotReached, {}});
     run_.progress.end();
-    showEnd(engine_, run_, engine_.freeSpaceVolume() ? run_.savedLabel : std::string());
+    showEnd(engine_, run_,
+            engine_.freeSpaceVolume() ? run_.savedActivity : Activity{Activity::Kind::Ended, {}, {}});
     engine_.log(kQuitInterruptedShreddingLine);
     engine_.notifications().post(kLoggerCloseNotification);
 }
 
 void RunDriver::endOfList(std::vector<std::string>& list) {
     if (!run_.scheduled) {
-        engine_.gYesToAll = 0;
+        run_.yesToAll = false;
         showYesToAll(engine_);
     }
     list.clear();
     // Journal hook: the journals that hold this run's old names, and what was left in them.
-    const std::string journalLabel = JournalStep(engine_, run_).afterItems();
-    if (!journalLabel.empty())
-        run_.endLabel = run_.endLabel.empty() ? journalLabel : run_.endLabel + "; " + journalLabel;
+    if (auto left = JournalStep(engine_, run_).afterItems()) run_.leftUndone.push_back(std::move(*left));
     // A free-space fill of another run still under way gets its label back; otherwise what a
     // fill of this run could not reach stays in view.
     run_.progress.end();
-    showEnd(engine_, run_, engine_.freeSpaceVolume() ? run_.savedLabel : run_.endLabel);
+    showEnd(engine_, run_,
+            engine_.freeSpaceVolume() ? run_.savedActivity
+                                      : Activity{Activity::Kind::Ended, {}, run_.leftUndone});
     // Only this run's counters: a fill under way in another run keeps its own.
     run_.mDeepPathSize = 0;
     run_.mDeepShreddedSize = 0;

@@ -15,21 +15,6 @@
 
 namespace korvane {
 
-inline constexpr const char* kSolidStateParagraph =
-    "This item is on an SSD.  Overwriting individual items on SSD, due to the physical design of SSD, may "
-    "not "
-    "work.  You should trash the item, empty the trash, and then shred the disk free space, which does work "
-    "on "
-    "SSD, instead.\n\n";
-
-// Our own words, after the solid-state paragraph where both hold; %@ is the file system's name.
-inline constexpr const char* kCopyOnWriteParagraph =
-    "This item is on a copy-on-write file system (%@).  Overwriting an item there writes new blocks and "
-    "leaves "
-    "its old data where it was until the file system reuses them.  You should trash the item, empty the "
-    "trash, "
-    "and then shred the disk free space instead.\n\n";
-
 // The line a run that stops on request ends its log with, as the windows end theirs when they quit.
 inline constexpr const char* kQuitInterruptedShreddingLine = "File->Quit interrupted shredding";
 

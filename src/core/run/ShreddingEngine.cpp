@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/ShreddingEngine.h"
 
+#include <utility>
+
 #include "run/DisplayStates.h"
 #include "run/RunDriver.h"
 #include "shred/ForkWriter.h"
@@ -14,10 +16,10 @@ ShreddingEngine::ShreddingEngine(EngineDependencies deps)
 
 ShreddingEngine::~ShreddingEngine() { waitForWorkers(); }
 
-int ShreddingEngine::ask(RunState& run, const EngineAlert& alert) {
-    int answer = kAlertOk;
+Answer ShreddingEngine::ask(RunState& run, const Question& question) {
+    Answer answer = defaultAnswer(question.kind);
     run.progress.waiting(true);
-    mainThread().invoke([&] { answer = alerts().runAlert(alert); });
+    mainThread().invoke([&] { answer = alerts().ask(question); });
     run.progress.waiting(false);
     return answer;
 }
@@ -35,12 +37,30 @@ RunReport ShreddingEngine::shredDroppedFile(std::vector<std::string>& list, RunK
     runStarted(run, list);
     RunDriver(*this, run).run(list);
     runEnded(run);
+    // However the run ended, its own "Yes to all" ends with it.
+    if (!run.scheduled) showYesToAll(*this);
     return std::move(run.report);
 }
 
-void ShreddingEngine::runStarted(const RunState& run, const std::vector<std::string>& list) {
+void ShreddingEngine::runStarted(RunState& run, const std::vector<std::string>& list) {
     std::lock_guard lock(runEntriesMutex_);
-    runEntries_[&run] = RunEntries{list, 0};
+    runEntries_[&run] = RunEntries{list, 0, &run};
+    if (!run.scheduled) run.yesToAll = std::exchange(yesToAllForNextRun_, false);
+}
+
+void ShreddingEngine::toggleYesToAll(bool checked) {
+    std::lock_guard lock(runEntriesMutex_);
+    yesToAllForNextRun_ = checked;
+    for (auto& [key, entries] : runEntries_)
+        if (entries.run && !entries.run->scheduled) entries.run->yesToAll = checked;
+}
+
+bool ShreddingEngine::yesToAll() const {
+    std::lock_guard lock(runEntriesMutex_);
+    if (yesToAllForNextRun_) return true;
+    for (const auto& [key, entries] : runEntries_)
+        if (entries.run && !entries.run->scheduled && entries.run->yesToAll.load()) return true;
+    return false;
 }
 
 void ShreddingEngine::entryFinished(const RunState& run) {
@@ -104,17 +124,17 @@ bool ShreddingEngine::workersRunning() {
     return false;
 }
 
-void ShreddingEngine::showLabel(std::string text) {
+void ShreddingEngine::showActivity(Activity activity) {
     {
-        std::lock_guard lock(labelMutex_);
-        label_ = text;
+        std::lock_guard lock(activityMutex_);
+        activity_ = activity;
     }
-    mainThread().post([this, text = std::move(text)] { display().setLabel(text); });
+    mainThread().post([this, activity = std::move(activity)] { display().setActivity(activity); });
 }
 
-std::string ShreddingEngine::currentLabel() const {
-    std::lock_guard lock(labelMutex_);
-    return label_;
+Activity ShreddingEngine::currentActivity() const {
+    std::lock_guard lock(activityMutex_);
+    return activity_;
 }
 
 void ShreddingEngine::showProgress(const ProgressRecord& record) {
@@ -139,11 +159,9 @@ void ShreddingEngine::mCancelFreespace() {
     // The question is about the fill under way now; the user may take long enough to answer
     // that it ends, and another one starts, meanwhile.
     const auto fill = runningFill();
-    const EngineAlert confirm{"Confirm",
-                              "Are you sure you want to Cancel free space shredding on this item: " +
-                                  volumeTitle(volume.value_or("")) + " ?",
-                              "No", "Yes", ""};
-    if (alerts().runAlert(confirm) != kAlertCancel) return;
+    if (alerts().ask(Question{Question::Kind::ConfirmCancelFill, volumeTitle(volume.value_or(""))}) !=
+        Answer::Yes)
+        return;
     if (fill) requestFreeSpaceCancel(fill);
     display().setCancelFreespaceEnabled(false);
 }

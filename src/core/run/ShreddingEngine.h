@@ -36,9 +36,9 @@ namespace korvane {
 inline constexpr const char* kFreespaceNotification = "dovrelKorvaneFreespaceNotification";
 
 // A run the user started, or a scheduled one. Nobody watches a scheduled run: it answers its
-// own confirmations as "Yes to all", leaving the process-wide flag alone, and treats only
-// volumes (an entry that is no longer a mounted volume, say one unmounted since the list was
-// made, is passed over, never shredded as the folder it has become).
+// own confirmations as "Yes to all", apart from the check box, and treats only volumes (an entry that is no
+// longer a mounted volume, say one unmounted since the list was made, is passed over, never shredded as the
+// folder it has become).
 enum class RunKind { Manual, Scheduled };
 
 struct EngineDependencies {
@@ -46,7 +46,7 @@ struct EngineDependencies {
     ProcessRandom& random;
     MainThread& mainThread;
     EngineDisplay& display;
-    AlertPresenter& alerts;
+    QuestionPresenter& alerts;
     NotificationCenter& notifications;
     VolumeDirectory& volumes;
     Workspace& workspace;
@@ -85,12 +85,16 @@ public:
     };
     std::vector<ItemInHand> itemsInHand() const;
     // The driver's account of its run: the list as it starts, each entry it is done with.
-    void runStarted(const RunState& run, const std::vector<std::string>& list);
+    void runStarted(RunState& run, const std::vector<std::string>& list);
     void entryFinished(const RunState& run);
     void runEnded(const RunState& run);
 
-    // The yes-to-all checkbox's action.
-    void toggleYesToAll(bool checked) { gYesToAll = checked ? 1 : 0; }
+    // The yes-to-all check box's action: the person's answer for every confirmation of the runs
+    // under way, and of the next run that starts (which takes it and leaves none for the one
+    // after). A run's own "Yes to all" is its own: it never carries over to another run.
+    void toggleYesToAll(bool checked);
+    // What the check box shows: whether a run under way (or the next) answers by itself.
+    bool yesToAll() const;
     // The free-space cancel button's action; main thread. A "Yes" given after the fill it was
     // asked about has ended changes nothing.
     void mCancelFreespace();
@@ -101,7 +105,7 @@ public:
 
     MainThread& mainThread() const { return deps_.mainThread; }
     EngineDisplay& display() const { return deps_.display; }
-    AlertPresenter& alerts() const { return deps_.alerts; }
+    QuestionPresenter& alerts() const { return deps_.alerts; }
     NotificationCenter& notifications() const { return deps_.notifications; }
     VolumeDirectory& volumes() const { return deps_.volumes; }
     Workspace& workspace() const { return deps_.workspace; }
@@ -135,9 +139,9 @@ public:
     // (effective uid 0 or CAP_SYS_RESOURCE); tests put their own answer in.
     void setReservedBlocksTest(std::function<bool()> test) { mayUseReserve_ = std::move(test); }
 
-    // The progress label as last posted, so that a file run can give it back to a free-space
-    // run that is still filling.
-    std::string currentLabel() const;
+    // What the progress area shows as last posted, so that a file run can give it back to a
+    // free-space run that is still filling.
+    Activity currentActivity() const;
 
     // --- free space: one job per engine ---
     std::optional<std::string> freeSpaceVolume() const { return freeSpace_.volume(); }
@@ -153,13 +157,13 @@ public:
     // --- ShredContext ---
     const Preferences& preferences() const override { return deps_.preferences; }
     ProcessRandom& random() const override { return deps_.random; }
-    // The engine alert: shown modally on the main thread while the calling worker waits. When
-    // the application is shutting down the alert is not shown and the answer is the default.
-    int ask(RunState& run, const EngineAlert& alert) override;
+    // The question is asked on the main thread while the calling worker waits. When the
+    // application is shutting down it is not asked and the answer is its default.
+    Answer ask(RunState& run, const Question& question) override;
     // Posts one activity-log line.
     void log(std::string line) override;
-    // Posted to the display, and remembered (currentLabel).
-    void showLabel(std::string text) override;
+    // Posted to the display, and remembered (currentActivity).
+    void showActivity(Activity activity) override;
     void showProgress(const ProgressRecord& record) override;
     void showCancelEnabled(bool enabled) override;
     std::string volumeTitle(const std::string& entry) override;
@@ -172,18 +176,17 @@ public:
     bool appIsSandboxed() const override { return sandboxed_; }
     void pause(std::chrono::milliseconds d) const override { pause_(d); }
 
-    // The yes-to-all flag, process-wide.
-    std::atomic<int> gYesToAll{0};
-
 private:
     struct RunEntries {
         std::vector<std::string> entries;
         std::size_t finished = 0;
+        RunState* run = nullptr;
     };
 
     EngineDependencies deps_;
     mutable std::mutex runEntriesMutex_;
     std::map<const RunState*, RunEntries> runEntries_;
+    bool yesToAllForNextRun_ = false;  // guarded by runEntriesMutex_
     std::atomic<bool> sandboxed_{false};
     std::function<bool(const std::string&)> solidState_;
     CopyOnWriteTest copyOnWrite_;
@@ -194,8 +197,8 @@ private:
     std::atomic<std::int64_t> journalBudget_{std::chrono::nanoseconds(std::chrono::seconds(1)).count()};
     std::function<bool()> mayUseReserve_;
 
-    mutable std::mutex labelMutex_;
-    std::string label_;
+    mutable std::mutex activityMutex_;
+    Activity activity_;
 
     FreeSpaceSlot freeSpace_;
 

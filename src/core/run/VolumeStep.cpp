@@ -2,6 +2,7 @@
 #include "run/VolumeStep.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/FileOperations.h"
 #include "platform/PathAt.h"
@@ -11,6 +12,7 @@
 #include "shred/freespace/FreeSpaceFill.h"
 #include "shred/journal/JournalStep.h"
 #include "volumes/FillFolder.h"
+#include "volumes/FreeBytes.h"
 
 namespace korvane {
 
@@ -18,12 +20,7 @@ VolumeStep::Outcome VolumeStep::treatVolume(const std::string& entry) {
     FreeSpaceSlot& slot = engine_.freeSpace();
     std::string running;
     if (!slot.claim(entry, running)) {
-        engine_.ask(run_,
-                    EngineAlert{"In Progress",
-                                "Free space shredding is already in progress.  You must wait until the task "
-                                "completes for this item: " +
-                                    engine_.volumeTitle(running),
-                                "OK", "", ""});
+        engine_.ask(run_, Question{Question::Kind::FillInProgress, engine_.volumeTitle(running)});
         return Outcome::Busy;
     }
     engine_.notifications().post(kFreespaceNotification, entry);
@@ -45,12 +42,7 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
     // The lock is held until the fill folder is gone.
     const FillFolderClaim claim = claimFillFolder(folder);
     if (claim.state == FillFolderClaim::State::NoAccess) {
-        engine_.ask(
-            run_, EngineAlert{"No Access",
-                              "You do not have permission (perhaps this is a read only volume) to shred free "
-                              "space on this item: " +
-                                  title,
-                              "OK", "", ""});
+        engine_.ask(run_, Question{Question::Kind::NoAccessForFill, title});
         engine_.log("No permission.  Freespace shredding skipped: " + title);
         run_.report.noteProblem(
             ShredProblem{folder, "free space not shredded", claim.error == EEXIST ? 0 : claim.error,
@@ -61,25 +53,12 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
         // Another program of ours (the windows, the command line) is filling this volume: its
         // clean-up would delete our fill files and ours its. The busy marker holds across
         // processes through this lock, and the run stops as it does for a fill of its own.
-        engine_.ask(run_,
-                    EngineAlert{"In Progress",
-                                "Free space shredding is already in progress.  You must wait until the task "
-                                "completes for this item: " +
-                                    title,
-                                "OK", "", ""});
+        engine_.ask(run_, Question{Question::Kind::FillInProgress, title});
         return Outcome::Busy;
     }
-    if (!run_.scheduled && !engine_.gYesToAll.load() &&
+    if (!run_.scheduled && !run_.yesToAll.load() &&
         engine_.preferences().flag(SettingKey::ConfirmFreespace) &&
-        engine_.ask(
-            run_,
-            EngineAlert{"Confirm",
-                        "If you are shredding the free space on your Startup Disk, it is normal for the "
-                        "Finder to display a warning telling you that the disk is getting full.  It is "
-                        "safe to ignore that warning.\n\nAre you sure you want to shred the FREE SPACE "
-                        "on this item: " +
-                            title + " ?",
-                        "No", "Yes", ""}) == kAlertOk) {
+        engine_.ask(run_, Question{Question::Kind::ConfirmFreeSpace, title}) != Answer::Yes) {
         // Declined: the empty fill folder stays and is reused next time.
         return Outcome::Declined;
     }
@@ -93,11 +72,14 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
     // The fill files are gone; the journal's old blocks are next.
     JournalStep(engine_, run_).afterFill(entry);
     engine_.log("Freespace shredding end for: " + title);
-    if (!run_.fillNote.empty()) {
-        engine_.log(run_.fillNote);
-        run_.report.noteProblem(ShredProblem{entry, kReserveNotOverwritten, 0, run_.fillNote});
-        run_.endLabel = std::move(run_.fillNote);
-        run_.fillNote.clear();
+    if (const std::int64_t reserve = std::exchange(run_.reserveLeft, 0); reserve > 0) {
+        const std::string note =
+            title + ": " + byteCountText(reserve) +
+            " reserved for the system administrator were not overwritten; shred the free "
+            "space as root to reach them";
+        engine_.log(note);
+        run_.report.noteProblem(ShredProblem{entry, kReserveNotOverwritten, 0, note});
+        run_.leftUndone = {LeftUndone{LeftUndone::Kind::ReserveNotOverwritten, {title}, reserve}};
     }
     return Outcome::Filled;
 }

@@ -349,7 +349,7 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
     outcome.kind = ForkOutcome::Kind::Overwritten;
 
     if (showProgress) {
-        context_.showLabel(lastComponent(path));
+        context_.showActivity(Activity{Activity::Kind::Overwriting, lastComponent(path), {}});
         run_.progress.beginFile(path);
     }
     if (size > 0) {

@@ -494,21 +494,16 @@ bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {
         if (!present()) return true;
     }
     if (run_.mRenameInProgress) {
-        context_.ask(
-            run_,
-            EngineAlert{"Korvane",
-                        "Filename Shredding Failed, please check to see if you have permission to write to "
-                        "the selected item and that it is not in use.",
-                        "Stop", "", ""});
+        context_.ask(run_, Question(Question::Kind::NameShreddingFailed));
         noteProblem(shown, kNameNotShredded, error.code, error.error);
         run_.mRenameInProgress = false;
         return false;
     }
-    const int answer = context_.ask(
-        run_, EngineAlert{"Korvane", format("File Operation Error: %@ with file: %@", error.error, path),
-                          "Proceed", "Stop", ""});
+    Question removal(Question::Kind::RemovalFailed, path);
+    removal.reason = error.error;
+    const Answer answer = context_.ask(run_, removal);
     noteProblem(shown, "not removed", error.code, error.error);
-    return answer == kAlertOk;
+    return answer != Answer::No;
 }
 
 void NameShredder::remember(const ItemId& id, const std::string& walkPath) {

@@ -4,11 +4,13 @@
 // run beside a free-space run, two file runs); each keeps its own buffer, counters and answers
 // here, so one run's passes, progress and alerts never mix with another's.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "shred/Activity.h"
 #include "shred/PatternBuffer.h"
 #include "shred/RunProgress.h"
 #include "shred/RunReport.h"
@@ -25,14 +27,16 @@ struct RunState {
     bool mRenameInProgress = false;         // name shredding of an item under way
     bool nameShreddingPhase = false;        // inside moveAndRename: the hook posts no success line
     bool confirmationFlag = false;          // once set, every later item of the run is confirmed
-    // A scheduled run: nobody watches it. It answers its own confirmations as "Yes to all",
-    // leaving the process-wide flag, which a manual run beside it reads, as it is; and it
-    // treats volumes only.
+    // A scheduled run: nobody watches it. It answers its own confirmations as "Yes to all"
+    // and treats volumes only.
     bool scheduled = false;
-    std::string savedLabel;  // label to give back to a free-space run at the end
-    std::string fillNote;    // what the fill under way could not reach, said at its end
-    std::string endLabel;    // the label a run leaves when it ends (what a fill missed)
-    RunReport report;        // what became of each entry, for the front end
+    // This run's "Yes to all": set by its answer, or by the front end's check box (any thread).
+    // Another run never reads or clears it.
+    std::atomic<bool> yesToAll{false};
+    Activity savedActivity;              // to give back to a free-space run of another run at the end
+    std::int64_t reserveLeft = 0;        // the reserve the fill under way could not reach, in bytes
+    std::vector<LeftUndone> leftUndone;  // what the run says it left when it ends
+    RunReport report;                    // what became of each entry, for the front end
     // Where this run shredded names on a file system that keeps old copies of them (a journal
     // or log, freed folder blocks, deleted entries): a folder there, the file system (st_dev),
     // its mount point and kind.

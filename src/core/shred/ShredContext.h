@@ -11,9 +11,10 @@
 #include "platform/ProcessRandom.h"
 #include "platform/Result.h"
 #include "settings/Preferences.h"
-#include "shred/EngineAlert.h"
+#include "shred/Activity.h"
 #include "shred/FreeSpaceSlot.h"
 #include "shred/Progress.h"
+#include "shred/Question.h"
 #include "shred/RunState.h"
 #include "volumes/JournalFacts.h"
 
@@ -27,14 +28,14 @@ public:
     virtual ProcessRandom& random() const = 0;
 
     // Asks the person at the front end and waits for the answer. When the front end is going
-    // away the question is not shown and the answer is the default button.
-    virtual int ask(RunState& run, const EngineAlert& alert) = 0;
+    // away the question is not shown and the answer is the question's default.
+    virtual Answer ask(RunState& run, const Question& question) = 0;
     // One line of the activity log.
     virtual void log(std::string line) = 0;
 
-    // The progress area: the label is shown without waiting; a progress record is handed over
-    // and the worker waits until the display has taken it.
-    virtual void showLabel(std::string text) = 0;
+    // The progress area: what the run is doing is shown without waiting; a progress record is
+    // handed over and the worker waits until the display has taken it.
+    virtual void showActivity(Activity activity) = 0;
     virtual void showProgress(const ProgressRecord& record) = 0;
     // Whether the free-space cancel button can be pressed.
     virtual void showCancelEnabled(bool enabled) = 0;

@@ -13,6 +13,7 @@
 
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/TerminationSignals.h"
+#include "desktop/log/LogTexts.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 #include "platform/Paths.h"
@@ -80,8 +81,8 @@ Application::Application(ApplicationOptions options)
             return pathIsOnSolidStateDisk(path.c_str(), roots, console ? console : systemConsole());
         });
     // A log that was not written is said where the console lines go; the log window shows it too.
-    logger_.setWriteFailureObserver([console = options_.hooks.console](const std::string& failure) {
-        (console ? console : systemConsole())(failure);
+    logger_.setWriteFailureObserver([console = options_.hooks.console](const LogWriteFailure& failure) {
+        (console ? console : systemConsole())(logWriteFailureText(failure));
     });
     connect(&mountWatcher_, &QtMountWatcher::mountsChanged, &controller_, &Controller::populateFreespaceMenu);
 

@@ -150,12 +150,13 @@ void Controller::shredListItems() {
     }
     // Asked here and always, whatever the settings confirm: the engine's own questions name
     // the listed path, which looks the same as the one the user selected.
-    const EngineAlert question{kUncertainNamesTitle, uncertainNamesMessage(uncertain), kUncertainNamesKeep,
-                               kUncertainNamesShred, ""};
+    const AlertTexts question{kUncertainNamesTitle,
+                              uncertainNamesMessage(uncertain),
+                              {{kUncertainNamesKeep, Answer::No}, {kUncertainNamesShred, Answer::Yes}}};
     uncertainNamesSheet_ =
-        QtAlertPresenter::openSheet(myWindow_.get(), question, [this, list](int answer) mutable {
+        QtAlertPresenter::openSheet(myWindow_.get(), question, [this, list](Answer answer) mutable {
             uncertainNamesSheet_ = nullptr;
-            if (answer == kAlertCancel) startShredding(std::move(list));
+            if (answer == Answer::Yes) startShredding(std::move(list));
         });
 }
 

@@ -126,7 +126,7 @@ public:
     // without a question while a volume's free space is being filled. True when granted.
     bool requestTermination();
     void reallyQuit();
-    void handleSheet(int answer);
+    void handleSheet(Answer answer);
     // Saves the window frame and the settings the windows changed, posts the quit line and
     // closes the log. Runs once, however the application ends.
     void applicationWillTerminate();

@@ -31,9 +31,9 @@ void Controller::reallyQuit() {
         return;
     }
     if (sheet_ || sheetPending_) return;  // the question is already being asked
-    const EngineAlert question{kQuitSheetTitle, kQuitSheetMessage, "No", "Yes", ""};
+    const AlertTexts question{kQuitSheetTitle, kQuitSheetMessage, {{"No", Answer::No}, {"Yes", Answer::Yes}}};
     sheetPending_ = true;
-    sheet_ = QtAlertPresenter::openSheet(myWindow_.get(), question, [this](int answer) {
+    sheet_ = QtAlertPresenter::openSheet(myWindow_.get(), question, [this](Answer answer) {
         sheetPending_ = false;
         handleSheet(answer);
     });
@@ -41,8 +41,8 @@ void Controller::reallyQuit() {
     if (sheet_) sheet_->setEscapeButton(static_cast<QAbstractButton*>(sheet_->defaultButton()));
 }
 
-void Controller::handleSheet(int answer) {
-    if (answer != kAlertCancel) return;  // "No" (the default): the job goes on
+void Controller::handleSheet(Answer answer) {
+    if (answer != Answer::Yes) return;  // "No" (the default): the job goes on
     mFreespaceShreddingInProgress = false;
     requestTermination();
 }

@@ -5,7 +5,76 @@
 #include <QObject>
 #include <cmath>
 
+#include "volumes/FreeBytes.h"
+
 namespace korvane::desktop {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : separator) + part;
+    return out;
+}
+
+std::string keptText(KeptIn where, const std::string& title) {
+    switch (where) {
+        case KeptIn::FreeSpace:
+            return "Names may remain in the free space of " + title + " until it is shredded";
+        case KeptIn::FreedInodes:
+            return "Attribute values may remain in the freed inodes of " + title +
+                   ", which shredding its free space does not reach";
+        case KeptIn::Metadata:
+            return title +
+                   ": btrfs keeps names, attribute values and small files' contents inside its metadata; the "
+                   "free-space shredding cannot reach them";
+        case KeptIn::DeletedEntries:
+            return "Names may remain in deleted entries of the folders on " + title;
+    }
+    return {};
+}
+
+std::string leftUndoneText(const LeftUndone& left) {
+    switch (left.kind) {
+        case LeftUndone::Kind::Kept:
+            return keptText(left.where, joined(left.volumes, ", "));
+        case LeftUndone::Kind::ReserveNotOverwritten:
+            return joined(left.volumes, ", ") + ": " + byteCountText(left.bytes) +
+                   " reserved for the system administrator were not overwritten; shred the free space as "
+                   "root to "
+                   "reach them";
+        case LeftUndone::Kind::NamesMayRemain:
+            break;
+    }
+    return "Names may remain in the journal of " + joined(left.volumes, ", ") +
+           " until its free space is shredded";
+}
+
+}  // namespace
+
+std::string activityText(const Activity& activity) {
+    switch (activity.kind) {
+        case Activity::Kind::None:
+            return {};
+        case Activity::Kind::CheckingItem:
+            return "Checking for Kestraven";
+        case Activity::Kind::ShreddingNames:
+            return "Shredding filenames";
+        case Activity::Kind::Overwriting:
+            return activity.subject;
+        case Activity::Kind::FillingFreeSpace:
+            return "Free space on " + activity.subject;
+        case Activity::Kind::OverwritingJournal:
+            return "Overwriting the journal of " + activity.subject;
+        case Activity::Kind::OverwritingLog:
+            return "Overwriting the log of " + activity.subject;
+        case Activity::Kind::Ended:
+            break;
+    }
+    std::vector<std::string> notes;
+    for (const LeftUndone& left : activity.left) notes.push_back(leftUndoneText(left));
+    return joined(notes, "; ");
+}
 namespace {
 
 // The window over which the speed is averaged: long enough to smooth the pauses at each

@@ -7,8 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+
+#include "shred/Activity.h"
 
 namespace korvane::desktop {
+
+// What the progress label says a run is doing, and what a run left undone when it ended.
+std::string activityText(const Activity& activity);
 
 // "0 bytes", "512 bytes", "1.5 KiB", "12.3 MiB", "1.07 GiB": three significant figures.
 QString readableBytes(std::int64_t bytes);

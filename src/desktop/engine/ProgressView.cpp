@@ -152,8 +152,8 @@ void ProgressView::showFields(const DisplayFields& fields) {
     rate_->setText(rate);
 }
 
-void ProgressView::setLabel(const std::string& text) {
-    labelText_ = QString::fromStdString(text);
+void ProgressView::setActivity(const Activity& activity) {
+    labelText_ = QString::fromStdString(activityText(activity));
     label_->setToolTip(labelText_);
     showElidedLabel();
 }

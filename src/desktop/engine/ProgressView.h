@@ -34,7 +34,7 @@ public:
 
     // EngineDisplay
     void setFields(const DisplayFields& fields) override;
-    void setLabel(const std::string& text) override;
+    void setActivity(const Activity& activity) override;
     void setYesToAll(bool checked) override;
     void setCancelFreespaceEnabled(bool enabled) override;
     // Any thread.

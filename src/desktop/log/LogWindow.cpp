@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "desktop/log/LogTexts.h"
+
 namespace korvane::desktop {
 namespace {
 
@@ -43,6 +45,8 @@ QFont LogWindow::logFont() {
     font.setStyleHint(QFont::Monospace);
     return font;
 }
+
+void LogWindow::setContent(const LogViewContent& content) { setText(logViewText(content)); }
 
 void LogWindow::setText(std::string text) {
     hiddenMore_.clear();

@@ -34,7 +34,9 @@ public:
     explicit LogWindow(QWidget* parent = nullptr);
 
     // LogView, main thread.
-    void setText(std::string text) override;
+    void setContent(const LogViewContent& content) override;
+    // The whole text, as the window words the content.
+    void setText(std::string text);
     bool takesAppends() const override { return true; }
     void appendText(const std::string& more) override;
 

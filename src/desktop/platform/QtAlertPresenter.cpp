@@ -12,16 +12,18 @@
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace korvane::desktop {
 namespace {
 
 const char* const kAnswerProperty = "korvaneAlertAnswer";
+const char* const kDefaultAnswerProperty = "korvaneDefaultAnswer";
 
 struct AnswerQueue {
     std::mutex mutex;
-    std::deque<int> answers;
+    std::deque<Answer> answers;
 };
 
 AnswerQueue& answerQueue() {
@@ -29,13 +31,12 @@ AnswerQueue& answerQueue() {
     return queue;
 }
 
-void addButton(QMessageBox& box, const std::string& text, QMessageBox::ButtonRole role, int answer) {
-    if (text.empty()) return;
-    QPushButton* button = box.addButton(QString::fromStdString(text), role);
-    button->setProperty(kAnswerProperty, answer);
-    // Escape gives the default answer, as Return does. The second button is no "cancel" in the
-    // engine's alerts: in the confirmation it is "Yes", which must never be one key press away.
-    if (answer == kAlertOk) {
+void addButton(QMessageBox& box, const AlertButton& b, QMessageBox::ButtonRole role, bool isDefault) {
+    QPushButton* button = box.addButton(QString::fromStdString(b.text), role);
+    button->setProperty(kAnswerProperty, static_cast<int>(b.answer));
+    // Escape gives the default answer, as Return does. The second button is no "cancel" in our
+    // alerts: in the confirmation it is "Yes", which must never be one key press away.
+    if (isDefault) {
         box.setDefaultButton(button);
         box.setEscapeButton(button);
     }
@@ -74,7 +75,7 @@ void fixButtonOrder(QMessageBox& box) {
 
 }  // namespace
 
-void AlertAnswers::setNextAnswer(int answer) {
+void AlertAnswers::setNextAnswer(Answer answer) {
     std::lock_guard lock(answerQueue().mutex);
     answerQueue().answers.push_back(answer);
 }
@@ -84,18 +85,20 @@ void AlertAnswers::clear() {
     answerQueue().answers.clear();
 }
 
-std::optional<int> AlertAnswers::takeNext() {
+std::optional<Answer> AlertAnswers::takeNext() {
     std::lock_guard lock(answerQueue().mutex);
     auto& answers = answerQueue().answers;
     if (answers.empty()) return std::nullopt;
-    const int answer = answers.front();
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
 }
 
 QtAlertPresenter::QtAlertPresenter(QWidget* window) : window_(window) {}
 
-int QtAlertPresenter::runAlert(const EngineAlert& alert) {
+Answer QtAlertPresenter::ask(const Question& question) { return runAlert(questionTexts(question)); }
+
+Answer QtAlertPresenter::runAlert(const AlertTexts& alert) {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (auto answer = AlertAnswers::takeNext()) return *answer;
     auto box = makeAlertBox(alert, window_.data());
@@ -104,7 +107,7 @@ int QtAlertPresenter::runAlert(const EngineAlert& alert) {
     return answerOf(*box);
 }
 
-std::unique_ptr<QMessageBox> QtAlertPresenter::makeAlertBox(const EngineAlert& alert, QWidget* parent) {
+std::unique_ptr<QMessageBox> QtAlertPresenter::makeAlertBox(const AlertTexts& alert, QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(QStringLiteral("Korvane X"));
     box->setIcon(QMessageBox::Warning);
@@ -119,23 +122,28 @@ std::unique_ptr<QMessageBox> QtAlertPresenter::makeAlertBox(const EngineAlert& a
     // shown as markup.
     for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 
-    addButton(*box, alert.ok, QMessageBox::AcceptRole, kAlertOk);
-    addButton(*box, alert.cancel, QMessageBox::RejectRole, kAlertCancel);
-    addButton(*box, alert.other, QMessageBox::ActionRole, kAlertOther);
+    static constexpr QMessageBox::ButtonRole kRoles[] = {QMessageBox::AcceptRole, QMessageBox::RejectRole,
+                                                         QMessageBox::ActionRole};
+    for (std::size_t i = 0; i < alert.buttons.size() && i < std::size(kRoles); ++i)
+        addButton(*box, alert.buttons[i], kRoles[i], i == 0);
+    const Answer fallback = alert.buttons.empty() ? Answer::Yes : alert.buttons.front().answer;
+    box->setProperty(kDefaultAnswerProperty, static_cast<int>(fallback));
     fixButtonOrder(*box);
     return box;
 }
 
-int QtAlertPresenter::answerOf(const QMessageBox& box) {
-    // Without a button of its own the box shows a plain "OK", which is the default answer.
+Answer QtAlertPresenter::answerOf(const QMessageBox& box) {
+    // Without a button of its own the box shows a plain "OK", which gives the default answer.
     const QAbstractButton* clicked = box.clickedButton();
-    if (!clicked) return kAlertOk;
-    const QVariant answer = clicked->property(kAnswerProperty);
-    return answer.isValid() ? answer.toInt() : kAlertOk;
+    const QVariant answer = clicked ? clicked->property(kAnswerProperty) : QVariant();
+    const QVariant fallback = box.property(kDefaultAnswerProperty);
+    return static_cast<Answer>(answer.isValid()     ? answer.toInt()
+                               : fallback.isValid() ? fallback.toInt()
+                                                    : static_cast<int>(Answer::Yes));
 }
 
-QMessageBox* QtAlertPresenter::openSheet(QWidget* window, const EngineAlert& alert,
-                                         std::function<void(int)> onAnswer) {
+QMessageBox* QtAlertPresenter::openSheet(QWidget* window, const AlertTexts& alert,
+                                         std::function<void(Answer)> onAnswer) {
     if (auto answer = AlertAnswers::takeNext()) {
         // Answered later, as a person would, never from inside the call that opens the sheet.
         QObject* context = window ? static_cast<QObject*>(window) : QCoreApplication::instance();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,8 +95,7 @@ TEST_P(ActivityLogQuiet, RunLeavesTheFileAlone) {
         EXPECT_FALSE(test::exists(dir / "state"));
     }
     if (c.opened)
-        EXPECT_EQ(view.texts(), std::vector<std::string>{
-                                    "Logging is not enabled.\n  You can enable it in the Preferences"});
+        EXPECT_EQ(view.texts(), std::vector<std::string>{"<logging off at open>"});
     else
         EXPECT_TRUE(view.texts().empty());
 }
@@ -175,7 +175,7 @@ TEST_F(ActivityLogTest, SettingIsReadOnlyAtOpen) {
     setLogging(false);
     log("b");
     open();  // off now: says so, and the open log stays without a new first line
-    EXPECT_EQ(view.last(), "Logging is not enabled.\n  You can enable it in the Preferences");
+    EXPECT_EQ(view.last(), "<logging off at open>");
     log("c");
     EXPECT_EQ(view.last(), line("Log opened") + line("a") + line("b") + line("c"));
     close();
@@ -231,26 +231,27 @@ TEST_F(ActivityLogTest, LinkPlantedAtTheLogPathIsNotFollowed) {
 TEST_F(ActivityLogTest, ALogThatCannotBeWrittenIsSaidUntilOneIs) {
     setLogging(true);
     writeFile(dir / "state", "a file where the log's folder belongs");
-    std::vector<std::string> heard;
-    logger->setWriteFailureObserver([&](const std::string& failure) { heard.push_back(failure); });
+    std::vector<LogWriteFailure> heard;
+    logger->setWriteFailureObserver([&](const LogWriteFailure& failure) { heard.push_back(failure); });
 
     open();
     log("line");
     close();
 
-    const std::string failure = "The activity log was not written to " + path + ": Not a directory";
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].rfind(failure, 0), 0u) << heard[0];
+    EXPECT_EQ(heard[0].path, path);
+    EXPECT_EQ(heard[0].code, ENOTDIR) << heard[0].message;
     EXPECT_EQ(logger->lastWriteFailure(), heard[0]);
-    EXPECT_EQ(view.last(), heard[0] + "\n\n" + line("Log opened") + line("line") + line("Log closed"));
+    const std::string said = "<not written: " + path + ": " + std::to_string(ENOTDIR) + ">\n\n";
+    EXPECT_EQ(view.last(), said + line("Log opened") + line("line") + line("Log closed"));
     logger->showLog();
-    EXPECT_EQ(view.last(), heard[0] + "\n\n" + kLogEmptyText);
+    EXPECT_EQ(view.last(), said + "<empty>");
 
     ASSERT_EQ(::unlink((dir / "state").c_str()), 0);
     open();
     close();
     EXPECT_EQ(heard.size(), 1u);
-    EXPECT_EQ(logger->lastWriteFailure(), "");
+    EXPECT_FALSE(logger->lastWriteFailure());
     logger->showLog();
     EXPECT_EQ(view.last(), line("Log opened") + line("Log closed"));
 }
@@ -306,10 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShowCase{"OpenLog", ShowSetup::OpenLogAndFile, false, [] { return line("Log opened") + line("x"); }},
         ShowCase{"File", ShowSetup::File, false, [] { return line("older"); }},
-        ShowCase{"NoFileLoggingOn", ShowSetup::NoFile, true, [] { return std::string("The log is empty."); }},
-        ShowCase{
-            "NoFileLoggingOff", ShowSetup::NoFile, false,
-            [] { return std::string("Logging is not enabled.\nYou can enable it in the Preferences."); }},
+        ShowCase{"NoFileLoggingOn", ShowSetup::NoFile, true, [] { return std::string("<empty>"); }},
+        ShowCase{"NoFileLoggingOff", ShowSetup::NoFile, false, [] { return std::string("<logging off>"); }},
         // What cannot be read as a UTF-8 file leaves the view as it was.
         ShowCase{"Latin1File", ShowSetup::Latin1File, true, [] { return std::string("before"); }},
         ShowCase{"LinkToLog", ShowSetup::LinkToLog, true, [] { return std::string("before"); }},
@@ -349,7 +348,7 @@ TEST_F(ActivityLogTest, ViewUpdatesAreQueuedAndFolded) {
     setLogging(false);
     open();
     mainThread.runPending();
-    EXPECT_EQ(view.last(), "Logging is not enabled.\n  You can enable it in the Preferences");
+    EXPECT_EQ(view.last(), "<logging off at open>");
     log("d");
     mainThread.runPending();
     EXPECT_EQ(view.last(), line("Log opened") + line("c") + line("d"));

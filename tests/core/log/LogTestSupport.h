@@ -58,11 +58,36 @@ private:
     std::vector<Call> calls_;
 };
 
+// Records what it is given as text: a log's text as it is; a notice and a write failure as
+// marks, "<empty>", "<logging off>", "<logging off at open>" and "<not written: PATH: CODE>"
+// above the rest.
 class RecordingLogView final : public LogView {
 public:
-    void setText(std::string text) override {
+    void setContent(const LogViewContent& content) override {
+        std::string text;
+        if (content.failure)
+            text = "<not written: " + content.failure->path + ": " + std::to_string(content.failure->code) +
+                   ">\n\n";
+        switch (content.notice) {
+            case LogNotice::None:
+                text += content.text;
+                break;
+            case LogNotice::Empty:
+                text += "<empty>";
+                break;
+            case LogNotice::LoggingOff:
+                text += "<logging off>";
+                break;
+            case LogNotice::LoggingOffAtOpen:
+                text += "<logging off at open>";
+                break;
+        }
         std::lock_guard l(m_);
         texts_.push_back(std::move(text));
+    }
+    // What a view showed before the logger's turn.
+    void setText(std::string text) {
+        setContent(LogViewContent{std::nullopt, LogNotice::None, std::move(text)});
     }
     std::vector<std::string> texts() const {
         std::lock_guard l(m_);
@@ -82,10 +107,10 @@ private:
 // and counts the bytes, which for a log that grows line by line must be each line once.
 class AppendingLogView final : public LogView {
 public:
-    void setText(std::string text) override {
-        handedBytes += text.size();
+    void setContent(const LogViewContent& content) override {
+        handedBytes += content.text.size();
         ++wholeTexts;
-        shown = std::move(text);
+        shown = content.text;
     }
     bool takesAppends() const override { return true; }
     void appendText(const std::string& more) override {

@@ -22,7 +22,7 @@ using test::TempDir;
 
 class NullLogView final : public LogView {
 public:
-    void setText(std::string) override {}
+    void setContent(const LogViewContent&) override {}
 };
 
 // Every line of the log file without its time stamp ("YYYY-MM-DD HH:MM:SS +ZZZZ ").

@@ -65,7 +65,7 @@ TEST(ProgressHandOff, RecordWaitsLabelDoesNot) {
     std::shared_future<void> released = release.get_future().share();
     // The main thread is busy until released: a post must return at once meanwhile.
     mainThread.post([released] { released.wait(); });
-    engine.showLabel("a.txt");
+    engine.showActivity(Activity(Activity::Kind::Overwriting, "a.txt"));
     {
         std::lock_guard l(display.m);
         EXPECT_TRUE(display.labels.empty());
@@ -151,10 +151,10 @@ TEST(RunFigures, ADeclinedItemLeavesTheTotals) {
     test::TempDir dir;
     test::makeFileOfSize(dir / "keep", 1 << 20);
     test::makeFileOfSize(dir / "go", 1 << 20);
-    h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
+    h.alerts.answers = {Answer::No, Answer::Yes};
     std::vector<std::string> list{dir / "keep", dir / "go"};
     std::vector<ProgressFigures> atAlerts;
-    h.alerts.onAlert = [&](const EngineAlert&) {
+    h.alerts.onAlert = [&](const Question&) {
         std::lock_guard l(h.display.m);
         atAlerts.push_back(h.display.fields.back().figures);
     };

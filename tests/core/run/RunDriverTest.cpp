@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
@@ -67,34 +68,73 @@ TEST_F(RunDriverTest, ListOfFilesAndFoldersIsShreddedInOrderAndLogged) {
     ASSERT_FALSE(h.display.fields.empty());
     EXPECT_EQ(h.display.fields.back().percent, "00.00%");
     EXPECT_EQ(h.display.fields.back().total, "0");
-    EXPECT_EQ(h.display.labels.back(), "");
+    EXPECT_EQ(h.display.activities.back(), Activity(Activity::Kind::Ended));
     EXPECT_EQ(h.display.yesToAll.back(), false);
 }
 
 TEST_F(RunDriverTest, YesToAllAnswersEveryLaterItemAndIsClearedAtTheEnd) {
     std::vector<std::string> list{file("a"), file("b"), file("c")};
-    h.alerts.answers = {kAlertOther};
+    h.alerts.answers = {Answer::YesToAll};
     h.engine.shredDroppedFile(list);
-    EXPECT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "Confirm");
-    EXPECT_EQ(h.alerts.shown[0].ok, "No");
-    EXPECT_EQ(h.alerts.shown[0].cancel, "Yes");
-    EXPECT_EQ(h.alerts.shown[0].other, "Yes to all");
+    EXPECT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::ConfirmItem});
+    EXPECT_EQ(h.alerts.shown[0].subject, dir / "a");
     EXPECT_EQ(entriesLeft(), 0u);
-    EXPECT_EQ(h.engine.gYesToAll.load(), 0);
+    EXPECT_FALSE(h.engine.yesToAll());
     EXPECT_EQ(h.display.yesToAll.back(), false);
+}
+
+// "Yes to all" belongs to the run that was given it: a run started while another works is asked
+// itself, and its end does not take the answer back from the first.
+TEST_F(RunDriverTest, YesToAllIsEachRunsOwn) {
+    h.set(SettingKey::ConfirmFiles, 1);
+    const std::string b1 = file("b1");
+    std::atomic<bool> started{false};
+    // Looked up by a run once it has shredded an item's names, on the run's own thread: when
+    // run A has done so for its first file (answered "Yes to all"), run B goes from start to end.
+    h.engine.setJournalLookup([&](const std::string&) -> Result<JournalFacts> {
+        if (!started.exchange(true)) {
+            h.engine.HandleThread({b1});
+            h.engine.waitForWorkers();
+        }
+        return JournalFacts{};
+    });
+    std::vector<std::string> a{file("a1", std::string(1000, 'a')), file("a2"), file("a3")};
+    h.alerts.answers = {Answer::YesToAll, Answer::Yes};
+    h.engine.shredDroppedFile(a);
+
+    ASSERT_EQ(h.alerts.shown.size(), 2u) << "A once, B once; A's later items go unasked";
+    EXPECT_EQ(h.alerts.shown[0].subject, dir / "a1");
+    EXPECT_EQ(h.alerts.shown[1].subject, b1);
+    EXPECT_EQ(entriesLeft(), 0u);
+    EXPECT_FALSE(h.engine.yesToAll());
+}
+
+// The check box answers for the runs under way and the next run to start, not for the one after.
+TEST_F(RunDriverTest, TheCheckBoxAnswersTheNextRunOnly) {
+    h.set(SettingKey::ConfirmFiles, 1);
+    h.engine.toggleYesToAll(true);
+    EXPECT_TRUE(h.engine.yesToAll());
+    std::vector<std::string> first{file("f1"), file("f2")};
+    h.engine.shredDroppedFile(first);
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_EQ(h.display.yesToAll.back(), false);
+    std::vector<std::string> second{file("f3")};
+    h.alerts.answers = {Answer::Yes};
+    h.engine.shredDroppedFile(second);
+    EXPECT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(entriesLeft(), 0u);
 }
 
 TEST_F(RunDriverTest, NoLeavesTheItemUntouchedAndWritesNoNameLines) {
     const std::string keep = file("keep", "precious");
     const std::string go = file("go");
     std::vector<std::string> list{keep, go};
-    h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
+    h.alerts.answers = {Answer::No, Answer::Yes};
     h.engine.shredDroppedFile(list);
     EXPECT_EQ(test::readFile(keep), "precious");
     EXPECT_FALSE(test::exists(go));
     EXPECT_EQ(linesStartingWith("File name shredding begin").size(), 1u);
-    EXPECT_EQ(h.alerts.shown[1].message.find(go), h.alerts.shown[1].message.size() - go.size() - 2);
+    EXPECT_EQ(h.alerts.shown[1].subject, go);
 }
 
 // Once one item needed confirming, every later item of the run is confirmed; an item passed
@@ -104,7 +144,7 @@ TEST_F(RunDriverTest, ConfirmationFlagStaysSetForTheRestOfTheRun) {
     h.set(SettingKey::ConfirmFolders, 1);
     {
         std::vector<std::string> list{folder("F1"), file("f1")};
-        h.alerts.answers = {kAlertCancel, kAlertCancel};
+        h.alerts.answers = {Answer::Yes, Answer::Yes};
         h.engine.shredDroppedFile(list);
         EXPECT_EQ(h.alerts.shown.size(), 2u);
     }
@@ -112,10 +152,10 @@ TEST_F(RunDriverTest, ConfirmationFlagStaysSetForTheRestOfTheRun) {
     {
         h.engine.toggleYesToAll(true);
         std::vector<std::string> list{file("f2"), folder("F2")};
-        h.alerts.answers = {kAlertCancel};
+        h.alerts.answers = {Answer::Yes};
         h.engine.shredDroppedFile(list);
         ASSERT_EQ(h.alerts.shown.size(), 1u) << "the file goes unasked, the folder is asked";
-        EXPECT_NE(h.alerts.shown[0].message.find(dir / "F2"), std::string::npos);
+        EXPECT_EQ(h.alerts.shown[0].subject, dir / "F2");
     }
     EXPECT_EQ(entriesLeft(), 0u);
 }
@@ -124,40 +164,35 @@ TEST_F(RunDriverTest, SolidStateItemsAreConfirmedWithTheWarning) {
     h.set(SettingKey::ConfirmFiles, 0);
     h.engine.setSolidStateTest([](const std::string&) { return true; });
     std::vector<std::string> list{file("ssd")};
-    h.alerts.answers = {kAlertCancel};
+    h.alerts.answers = {Answer::Yes};
     h.engine.shredDroppedFile(list);
     ASSERT_EQ(h.alerts.shown.size(), 1u);
-    const std::string& m = h.alerts.shown[0].message;
-    EXPECT_NE(m.find(std::string("Shred File button.\n\n") + kSolidStateParagraph + "Are you sure"),
-              std::string::npos);
+    EXPECT_TRUE(h.alerts.shown[0].solidState);
+    EXPECT_FALSE(h.alerts.shown[0].copyOnWrite);
 }
 
-// A copy-on-write file system keeps the old blocks as a solid-state disk does; where both hold,
-// both paragraphs are shown, the solid-state one first.
+// A copy-on-write file system keeps the old blocks as a solid-state disk does; the question says
+// which of the two hold, and the solid-state setting governs both.
 TEST_F(RunDriverTest, CopyOnWriteItemsAreConfirmedWithTheirOwnWarning) {
     h.set(SettingKey::ConfirmFiles, 0);
     h.engine.setCopyOnWriteTest([](const std::string&) { return std::optional<std::string>("btrfs"); });
     {
         std::vector<std::string> list{file("cow")};
-        h.alerts.answers = {kAlertCancel};
+        h.alerts.answers = {Answer::Yes};
         h.engine.shredDroppedFile(list);
         ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_NE(h.alerts.shown[0].message.find(
-                      "Shred File button.\n\nThis item is on a copy-on-write file system "
-                      "(btrfs).  "),
-                  std::string::npos)
-            << h.alerts.shown[0].message;
+        EXPECT_FALSE(h.alerts.shown[0].solidState);
+        EXPECT_EQ(h.alerts.shown[0].copyOnWrite, "btrfs");
     }
     h.alerts.shown.clear();
     h.engine.setSolidStateTest([](const std::string&) { return true; });
     {
         std::vector<std::string> list{file("both")};
-        h.alerts.answers = {kAlertCancel};
+        h.alerts.answers = {Answer::Yes};
         h.engine.shredDroppedFile(list);
         ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_NE(h.alerts.shown[0].message.find(std::string(kSolidStateParagraph) +
-                                                 "This item is on a copy-on-write"),
-                  std::string::npos);
+        EXPECT_TRUE(h.alerts.shown[0].solidState);
+        EXPECT_EQ(h.alerts.shown[0].copyOnWrite, "btrfs");
     }
     h.alerts.shown.clear();
     h.set(SettingKey::ConfirmSSD, 0);
@@ -173,8 +208,8 @@ TEST_F(RunDriverTest, AStopRequestEndsTheRunAfterTheItemUnderWay) {
     h.set(SettingKey::ConfirmFiles, 1);
     const std::string a = file("a"), b = file("b", "kept");
     std::vector<std::string> list{a, b};
-    h.alerts.answers = {kAlertCancel, kAlertCancel};
-    h.alerts.onAlert = [&](const EngineAlert&) { h.engine.requestStopAfterItem(); };
+    h.alerts.answers = {Answer::Yes, Answer::Yes};
+    h.alerts.onAlert = [&](const Question&) { h.engine.requestStopAfterItem(); };
     const RunReport report = h.engine.shredDroppedFile(list);
 
     EXPECT_FALSE(test::exists(a));
@@ -205,12 +240,9 @@ TEST_F(RunDriverTest, ProtectedFolderStopsTheRunWithTheRestOfTheListUntouched) {
     EXPECT_FALSE(test::exists(two));
     EXPECT_EQ(list, (std::vector<std::string>{three, four, five}));
     for (const auto& p : list) EXPECT_TRUE(test::exists(p)) << p;
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "Kestraven(TM)");
-    EXPECT_EQ(h.alerts.shown[0].message,
-              "The item, " + three +
-                  ", cannot be shredded because it is in a Kestraven folder.  To shred "
-                  "this item, move it out of the Kestraven folder.");
+    ASSERT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::ProtectedFolder});
+    EXPECT_EQ(h.alerts.shown[0].subject, three);
+    EXPECT_EQ(h.alerts.shown[0].rule, ProtectedRule::InProtected);
     EXPECT_EQ(h.logLines.lines().back(), "In Kestraven interrupted shredding");
     EXPECT_EQ(notes.seen().back(), kLoggerCloseNotification);
 }
@@ -219,6 +251,7 @@ struct ProtectedFolderCase {
     const char* name;
     bool makeFolder;
     const char* sub;
+    ProtectedRule rule;
     const char* line;
 };
 class ProtectedFolderRefusals : public RunDriverTest,
@@ -237,15 +270,18 @@ TEST_P(ProtectedFolderRefusals, RefusedWithItsOwnMessage) {
     h.engine.shredDroppedFile(list);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(test::exists(item));
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].rule, c.rule);
     EXPECT_EQ(h.logLines.lines().back(), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProtectedFolderRefusals,
-                         ::testing::Values(ProtectedFolderCase{"KESTRAVEN", false, "",
-                                                               "Is Kestraven interrupted shredding"},
-                                           ProtectedFolderCase{"holder", true, "kestraven",
-                                                               "Contains Kestraven interrupted shredding"}),
-                         [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProtectedFolderRefusals,
+    ::testing::Values(ProtectedFolderCase{"KESTRAVEN", false, "", ProtectedRule::IsProtected,
+                                          "Is Kestraven interrupted shredding"},
+                      ProtectedFolderCase{"holder", true, "kestraven", ProtectedRule::ContainsProtected,
+                                          "Contains Kestraven interrupted shredding"}),
+    [](const auto& row) { return korvane::test::rowName(row.index, row.param.name); });
 
 TEST_F(RunDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
     // A mounted volume path and "/Network" take the volume branch; here neither can hold a fill
@@ -257,12 +293,9 @@ TEST_F(RunDriverTest, VolumesGoToFreeSpaceAndAreNeverRemoved) {
     std::vector<std::string> list{vol, "/Network"};
     h.engine.shredDroppedFile(list);
     EXPECT_TRUE(list.empty());
-    ASSERT_EQ(h.alerts.shown.size(), 2u);
-    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
-    EXPECT_EQ(
-        h.alerts.shown[1].message,
-        "You do not have permission (perhaps this is a read only volume) to shred free space on this item: "
-        "/Network");
+    EXPECT_EQ(h.alerts.kinds(), (std::vector<Question::Kind>{Question::Kind::NoAccessForFill,
+                                                             Question::Kind::NoAccessForFill}));
+    EXPECT_EQ(h.alerts.shown[1].subject, "/Network");
     EXPECT_EQ(linesStartingWith("No permission.  Freespace shredding skipped: ").size(), 2u);
     EXPECT_FALSE(test::exists(vol));
     EXPECT_FALSE(test::exists("/Network/Korvane X FreeSpace"));
@@ -273,10 +306,10 @@ TEST_F(RunDriverTest, VolumeDisplayNameIsMappedToItsFreeSpacePath) {
     h.volumes.volumes = {{"My Disk", vol}};
     h.set(SettingKey::ConfirmFreespace, 1);
     std::vector<std::string> list{"My Disk"};
-    h.alerts.answers = {kAlertOk};  // "No": declined
+    h.alerts.answers = {Answer::No};
     h.engine.shredDroppedFile(list);
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_NE(h.alerts.shown[0].message.find("FREE SPACE on this item: My Disk ?"), std::string::npos);
+    ASSERT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::ConfirmFreeSpace});
+    EXPECT_EQ(h.alerts.shown[0].subject, "My Disk");
     EXPECT_TRUE(isRealDirectory(vol + "/Korvane X FreeSpace")) << "declined: the empty fill folder stays";
     EXPECT_TRUE(test::exists(vol + "/inside"));
 }

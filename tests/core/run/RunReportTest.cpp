@@ -26,11 +26,6 @@ namespace {
 
 using test::TempDir;
 
-const char* const kNameShreddingFailed =
-    "Filename Shredding Failed, please check to see if you have permission to write to the selected item and "
-    "that "
-    "it is not in use.";
-
 // Sets an inode flag (immutable) for the life of the object; false when the file system has none.
 class ScopedInodeFlag {
 public:
@@ -109,7 +104,7 @@ TEST_F(RunReportTest, HoldingFolderThatCannotBeMadeFailsTheItemWithItsReason) {
         EXPECT_EQ(p.reason.rfind(std::strerror(c.code), 0), 0u) << p.reason;
         EXPECT_NE(p.reason.find("holding folder"), std::string::npos) << p.reason;
         ASSERT_EQ(h.alerts.shown.size(), 1u);
-        EXPECT_EQ(h.alerts.shown[0].message, kNameShreddingFailed);
+        EXPECT_EQ(h.alerts.shown[0].kind, Question::Kind::NameShreddingFailed);
         EXPECT_EQ(test::readFile(item), "secret");
     }
 }

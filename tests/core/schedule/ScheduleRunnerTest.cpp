@@ -74,12 +74,12 @@ TEST_F(ScheduleRunnerTest, FillsTheVolumesWithoutAskingAndRecordsTheEnd) {
 }
 
 // A manual run beside the scheduled one reads the user's yes-to-all box: the scheduled run
-// neither ticks it nor, at its end, clears it.
+// neither takes it, ticks it nor, at its end, clears it.
 TEST_F(ScheduleRunnerTest, LeavesTheUsersYesToAllAsItWas) {
-    for (int ticked : {0, 1}) {
-        h.engine.gYesToAll = ticked;
+    for (bool ticked : {false, true}) {
+        h.engine.toggleYesToAll(ticked);
         const auto outcome = run();
-        EXPECT_EQ(h.engine.gYesToAll.load(), ticked);
+        EXPECT_EQ(h.engine.yesToAll(), ticked);
         EXPECT_TRUE(h.display.yesToAll.empty());
         EXPECT_TRUE(h.alerts.shown.empty());
         EXPECT_EQ(outcome.volumes.at(0).result, VolumeResult::Shredded);
@@ -151,7 +151,7 @@ TEST_F(ScheduleRunnerTest, ABusyFillStopsTheRunButTheEndIsRecorded) {
     h.engine.freeSpace().release();
 
     ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
+    EXPECT_EQ(h.alerts.shown[0].kind, Question::Kind::FillInProgress);
     EXPECT_EQ(outcome.volumes.at(0).result, VolumeResult::NotReached);
     EXPECT_EQ(schedule.record().lastTime, "2026-12-13 01:00:07 +0100");
 }

@@ -44,9 +44,9 @@ public:
         }
         if (hook) hook(index);
     }
-    void setLabel(const std::string& t) override {
+    void setActivity(const Activity& a) override {
         std::lock_guard l(m);
-        labels.push_back(t);
+        labels.push_back(a.subject);
         labelThreads.push_back(std::this_thread::get_id());
     }
     void setYesToAll(bool) override {}
@@ -55,7 +55,7 @@ public:
     std::mutex m;
     std::vector<DisplayFields> fields;
     std::vector<std::thread::id> fieldThreads;
-    std::vector<std::string> labels;
+    std::vector<std::string> labels;  // the activities' subjects
     std::vector<std::thread::id> labelThreads;
     std::function<void(std::size_t)> onFields;  // 1-based number of the record
 };

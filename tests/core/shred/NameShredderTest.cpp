@@ -126,10 +126,10 @@ TEST_F(NameShredderTest, TreeGetsRandomNamesDeepestFoldersLastThenIsRemoved) {
     EXPECT_EQ(total, 1 + 2 + 3 + 9 + 7);
 
     // Removal through the hook: everything goes, every path is logged.
-    const std::size_t labelsBefore = h.display.labels.size();
+    const std::size_t labelsBefore = h.display.activities.size();
     EXPECT_TRUE(removeFileAtPath(*top, &s));
     EXPECT_FALSE(test::exists(*top));
-    EXPECT_EQ(h.display.labels.size() - labelsBefore, 5u) << "each file overwritten once more on removal";
+    EXPECT_EQ(h.display.activities.size() - labelsBefore, 5u) << "each file overwritten once more on removal";
     const auto lines = h.logLines.lines();
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
@@ -145,9 +145,9 @@ TEST_F(NameShredderTest, DroppedFileIsOverwrittenOnEveryMove) {
     std::int64_t total = 0;
     auto top = s.moveAndRename(dir / "a.txt", total);
     ASSERT_TRUE(top);
-    EXPECT_EQ(h.display.labels.size(), 2u) << "entering the holding folder, then getting its random name";
+    EXPECT_EQ(h.display.activities.size(), 2u) << "entering the holding folder, then getting its random name";
     ASSERT_TRUE(removeFileAtPath(*top, &s));
-    EXPECT_EQ(h.display.labels.size(), 3u);
+    EXPECT_EQ(h.display.activities.size(), 3u);
     EXPECT_TRUE(listing(dir.path()).empty());
 }
 
@@ -223,14 +223,7 @@ TEST_F(NameShredderTest, FailedRenameInsideTreePutsItemBack) {
     ::close(fd);
 
     EXPECT_FALSE(top.has_value());
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "Korvane");
-    EXPECT_EQ(
-        h.alerts.shown[0].message,
-        "Filename Shredding Failed, please check to see if you have permission to write to the selected item "
-        "and that it is not in use.");
-    EXPECT_EQ(h.alerts.shown[0].ok, "Stop");
-    EXPECT_EQ(h.alerts.shown[0].cancel, "");
+    EXPECT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::NameShreddingFailed});
     EXPECT_FALSE(run.mRenameInProgress);
     EXPECT_TRUE(isRealDirectory(item));
     EXPECT_TRUE(test::exists(item + "/sub/locked"));
@@ -314,22 +307,20 @@ TEST_F(NameShredderTest, MountPointInsideRefusesAndIsLeftAlone) {
     run.mRenameInProgress = true;
     auto top = s.moveAndRename(item, total);
     EXPECT_FALSE(top.has_value());
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].ok, "Stop");
+    EXPECT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::NameShreddingFailed});
     EXPECT_TRUE(isRealDirectory(item));
     EXPECT_EQ(test::readFile(mnt.path() + "/inside"), "mounted data");
     struct stat st {};
     ::stat(mnt.path().c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "the mounted root's permissions are not the item's to change";
 
-    // Removal meets the same refusal through the error hook, with the general message.
-    h.alerts.answers = {kAlertCancel};
+    // Removal meets the same refusal through the error hook, with the general question.
+    h.alerts.answers = {Answer::No};  // "Stop"
     EXPECT_FALSE(removeFileAtPath(item, &s));
     ASSERT_EQ(h.alerts.shown.size(), 2u);
-    EXPECT_EQ(h.alerts.shown[1].message.rfind("File Operation Error: ", 0), 0u);
-    EXPECT_NE(h.alerts.shown[1].message.find(" with file: " + mnt.path()), std::string::npos);
-    EXPECT_EQ(h.alerts.shown[1].ok, "Proceed");
-    EXPECT_EQ(h.alerts.shown[1].cancel, "Stop");
+    EXPECT_EQ(h.alerts.shown[1].kind, Question::Kind::RemovalFailed);
+    EXPECT_EQ(h.alerts.shown[1].subject, mnt.path());
+    EXPECT_FALSE(h.alerts.shown[1].reason.empty());
     EXPECT_EQ(test::readFile(mnt.path() + "/inside"), "mounted data");
 }
 

@@ -54,7 +54,7 @@ TEST_F(EndToEnd, ADroppedFolderConfirmedWithYesIsGoneTheDisplayRestsAndTheLogHol
 
     ASSERT_TRUE(drop({folder}));
     // The confirmation's buttons are No (the default), Yes and Yes to all.
-    AlertAnswers::setNextAnswer(kAlertCancel);
+    AlertAnswers::setNextAnswer(Answer::Yes);
     window().shredListButton()->click();
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }, 60000));
     // The end state reaches the window through the event loop, after the worker is done.

@@ -146,7 +146,7 @@ TEST_P(EveryTermination, SavesTheSettingsAndPostsTheQuitLineBeforeTheLogCloses) 
             std::thread([&] {
                 app().notifications().post(kFreespaceNotification, std::string("/v"));
             }).join();
-            AlertAnswers::setNextAnswer(kAlertCancel);  // "Yes"
+            AlertAnswers::setNextAnswer(Answer::Yes);
             window().actions().quit->trigger();
             break;
     }

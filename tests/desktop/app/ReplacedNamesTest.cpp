@@ -102,7 +102,7 @@ TEST_F(ReplacedNames, TheRowIsMarkedAndTheQuestionNamesBothSpellings) {
 }
 
 TEST_F(ReplacedNames, ShredListAsksFirstAndTheDefaultAnswerShredsNothing) {
-    AlertAnswers::setNextAnswer(kAlertOk);  // "Don't Shred", the default button
+    AlertAnswers::setNextAnswer(Answer::No);  // "Don't Shred", the default button
     window().shredListButton()->click();
     // The answer arrives from the event loop, before anything posted after it.
     bool answered = false;
@@ -114,7 +114,7 @@ TEST_F(ReplacedNames, ShredListAsksFirstAndTheDefaultAnswerShredsNothing) {
     EXPECT_TRUE(exists(lookalike_));
 
     // Answered "Shred as Listed": the listed file goes, the one beside it stays.
-    AlertAnswers::setNextAnswer(kAlertCancel);
+    AlertAnswers::setNextAnswer(Answer::Yes);
     window().shredListButton()->click();
     ASSERT_TRUE(waitFor([&] { return controller().droppedItems().rowCount() == 0; }));
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));

@@ -138,14 +138,14 @@ TEST_F(VolumeMenu, TwoVolumesOfOneNameAreBothListedAndEachItemShredsItsOwn) {
     // empty, which shows which volume the item went to without filling it.
     const std::string fillFolder = "/Korvane X FreeSpace";
 
-    AlertAnswers::setNextAnswer(kAlertOk);
+    AlertAnswers::setNextAnswer(Answer::No);
     window().mFreespacePopup()->setCurrentIndex(rowOfPath(second));
     window().freespacePopupButton()->click();
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_TRUE(exists(second + fillFolder));
     EXPECT_FALSE(exists(first + fillFolder));
 
-    AlertAnswers::setNextAnswer(kAlertOk);
+    AlertAnswers::setNextAnswer(Answer::No);
     window().mFreeSpaceMenu()->actions()[rowOfPath(first)]->trigger();
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_TRUE(exists(first + fillFolder));
@@ -170,7 +170,7 @@ TEST_F(VolumeMenu, ThePopUpKeepsTheUsersVolumeAcrossMountChangesAndChoosesNoneOn
 
     // Pressing now works on the chosen volume: "No" to the question leaves its fill folder.
     setSetting(SettingKey::ConfirmFreespace, 1);
-    AlertAnswers::setNextAnswer(kAlertOk);
+    AlertAnswers::setNextAnswer(Answer::No);
     shred->click();
     ASSERT_TRUE(waitFor([&] { return !app().engine().workersRunning(); }));
     EXPECT_TRUE(exists(backup + "/Korvane X FreeSpace"));

@@ -96,7 +96,7 @@ TEST_P(EachPanel, StartsOneRunWithTheChosenItemsInThePanelsOrder) {
     }
     answer = chosen;
     std::vector<std::thread::id> alertThreads;
-    h.alerts.onAlert = [&](const EngineAlert&) { alertThreads.push_back(std::this_thread::get_id()); };
+    h.alerts.onAlert = [&](const Question&) { alertThreads.push_back(std::this_thread::get_id()); };
 
     (panels.*row.action)();
     if (row.onCallingThread) {
@@ -108,8 +108,7 @@ TEST_P(EachPanel, StartsOneRunWithTheChosenItemsInThePanelsOrder) {
     EXPECT_EQ(notes.seen(), (std::vector<std::string>{kLoggerOpenNotification, kLoggerCloseNotification}));
     ASSERT_EQ(h.alerts.shown.size(), 3u);
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-        const std::string& message = h.alerts.shown[i].message;
-        EXPECT_NE(message.find("shred this item: " + chosen[i] + " ?"), std::string::npos) << message;
+        EXPECT_EQ(h.alerts.shown[i].subject, chosen[i]);
         EXPECT_TRUE(test::exists(chosen[i])) << "answered No";
         EXPECT_EQ(alertThreads[i] == std::this_thread::get_id(), row.onCallingThread);
     }
@@ -211,7 +210,7 @@ TEST_P(RealOpenPanel, AChosenLinkIsShreddedAndItsTargetLeftAlone) {
     if (row.target == LinkTarget::Nothing) target = elsewhere / "nothing here";
     ASSERT_EQ(::symlink(target.c_str(), (dir / "link").c_str()), 0);
     EngineHarness h;
-    h.alerts.answers = {kAlertCancel};  // "Yes"
+    h.alerts.answers = {Answer::Yes};
     OpenPanels panels(h.engine);
 
     answerNextRealPanel(QString::fromStdString(dir.path()), {QStringLiteral("link")});
@@ -219,8 +218,7 @@ TEST_P(RealOpenPanel, AChosenLinkIsShreddedAndItsTargetLeftAlone) {
     h.engine.waitForWorkers();
 
     ASSERT_EQ(h.alerts.shown.size(), 1u) << "the panel was not answered";
-    EXPECT_NE(h.alerts.shown[0].message.find("shred this item: " + (dir / "link") + " ?"), std::string::npos)
-        << h.alerts.shown[0].message;
+    EXPECT_EQ(h.alerts.shown[0].subject, dir / "link");
     EXPECT_FALSE(test::exists(dir / "link"));
     EXPECT_EQ(test::readFile(elsewhere / "target.txt"), "the target's data");
 }
@@ -250,8 +248,8 @@ TEST(RealFolderPanel, TakesSeveralFolders) {
     h.engine.waitForWorkers();
 
     ASSERT_EQ(h.alerts.shown.size(), 2u);  // both answered "No" by default
-    EXPECT_NE(h.alerts.shown[0].message.find(dir / "two"), std::string::npos) << h.alerts.shown[0].message;
-    EXPECT_NE(h.alerts.shown[1].message.find(dir / "one"), std::string::npos) << h.alerts.shown[1].message;
+    EXPECT_EQ(h.alerts.shown[0].subject, dir / "two");
+    EXPECT_EQ(h.alerts.shown[1].subject, dir / "one");
 }
 
 }  // namespace

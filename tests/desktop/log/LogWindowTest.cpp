@@ -7,7 +7,9 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QtTest/QTest>
+#include <cerrno>
 
+#include "desktop/log/LogTexts.h"
 #include "desktop/log/LogWindow.h"
 #include "desktop/platform/QtMainThread.h"
 #include "log/LogLine.h"
@@ -114,6 +116,17 @@ TEST_F(LogWindowTest, IsAReadOnlyMonospacedWindowThatComesToTheFront) {
     window.close();
     window.showLog(logger);  // the same window, shown again
     EXPECT_TRUE(window.isVisible());
+}
+
+// A log that could not be written stands above whatever the window shows, with the file and the
+// system's reason.
+TEST(LogTexts, AFailureStandsAboveTheNoticeOrTheLog) {
+    const LogWriteFailure failure{"/s/Korvane X Log.txt", ENOTDIR, "making its folder"};
+    EXPECT_EQ(
+        logViewText({failure, LogNotice::Empty, {}}),
+        "The activity log was not written to /s/Korvane X Log.txt: Not a directory (making its folder)\n\n"
+        "The log is empty.");
+    EXPECT_EQ(logViewText({std::nullopt, LogNotice::None, "a\r\n"}), "a\r\n");
 }
 
 // The live log grows line by line: a reader at its end keeps seeing the newest lines, and one

@@ -30,39 +30,35 @@ QAbstractButton* buttonTitled(QMessageBox& box, const char* text) {
 }
 
 struct ButtonRow {
-    EngineAlert alert;
-    std::vector<std::pair<const char*, int>> buttons;  // text and the answer it gives, in any order
-    std::optional<int> escapeAnswer;                   // nullopt: Escape closes nothing
+    const char* name;
+    Question question;
+    std::vector<std::pair<const char*, Answer>> buttons;  // text and the answer it gives, default first
 };
 
-void PrintTo(const ButtonRow& row, std::ostream* os) {
-    *os << "ok \"" << row.alert.ok << "\" cancel \"" << row.alert.cancel << "\" other \"" << row.alert.other
-        << "\"";
+void PrintTo(const ButtonRow& row, std::ostream* os) { *os << row.name; }
+
+Question question(Question::Kind kind, std::string subject = "a.txt") {
+    return Question(kind, std::move(subject));
 }
 
 class AlertButtons : public ::testing::TestWithParam<ButtonRow> {};
 
-TEST_P(AlertButtons, CarryTheEnginesMeaning) {
+TEST_P(AlertButtons, GiveTheirAnswersAndEscapeGivesTheDefault) {
     const ButtonRow& row = GetParam();
-    auto box = QtAlertPresenter::makeAlertBox(row.alert, nullptr);
+    auto box = QtAlertPresenter::makeAlertBox(questionTexts(row.question), nullptr);
     ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(row.buttons.size()));
-    for (const auto& [text, answer] : row.buttons) {
-        QAbstractButton* b = buttonTitled(*box, text);
-        ASSERT_NE(b, nullptr) << text;
-        EXPECT_EQ(box->defaultButton() == b, answer == kAlertOk) << text;
+    for (std::size_t i = 0; i < row.buttons.size(); ++i) {
+        QAbstractButton* b = buttonTitled(*box, row.buttons[i].first);
+        ASSERT_NE(b, nullptr) << row.buttons[i].first;
+        EXPECT_EQ(box->defaultButton() == b, i == 0) << row.buttons[i].first;
     }
     box->show();
     QTest::keyClick(box.get(), Qt::Key_Escape);
-    if (row.escapeAnswer) {
-        EXPECT_FALSE(box->isVisible());
-        EXPECT_EQ(QtAlertPresenter::answerOf(*box), *row.escapeAnswer);
-    } else {
-        EXPECT_TRUE(box->isVisible()) << "with no cancel button the question must be answered";
-        box->hide();
-    }
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(QtAlertPresenter::answerOf(*box), row.buttons.front().second);
     // Pressing each button of a fresh box, as a person would, gives its answer.
     for (const auto& [text, answer] : row.buttons) {
-        auto fresh = QtAlertPresenter::makeAlertBox(row.alert, nullptr);
+        auto fresh = QtAlertPresenter::makeAlertBox(questionTexts(row.question), nullptr);
         buttonTitled(*fresh, text)->click();
         EXPECT_EQ(QtAlertPresenter::answerOf(*fresh), answer) << text;
     }
@@ -70,21 +66,19 @@ TEST_P(AlertButtons, CarryTheEnginesMeaning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AlertButtons,
-    // The engine's own alerts; Escape always gives the default answer, never "Yes".
-    ::testing::Values(
-        ButtonRow{{"Confirm", "Are you sure you want to shred this item: a.txt ?", "No", "Yes", "Yes to all"},
-                  {{"No", 1}, {"Yes", 0}, {"Yes to all", -1}},
-                  1},
-        ButtonRow{{"Confirm", "FREE SPACE?", "No", "Yes", ""}, {{"No", 1}, {"Yes", 0}}, 1},
-        ButtonRow{{"Korvane", "File Operation Error: x with file: a.txt", "Proceed", "Stop", ""},
-                  {{"Proceed", 1}, {"Stop", 0}},
-                  1},
-        ButtonRow{{"Kestraven(TM)", "a.txt", "OK", "", ""}, {{"OK", 1}}, 1},
-        ButtonRow{{"Note", "a.txt", "", "", ""}, {}, 1}),
-    [](const auto& row) {
-        const EngineAlert& a = row.param.alert;
-        return korvane::test::rowName(row.index, a.ok + " " + a.cancel + " " + a.other);
-    });
+    // Escape always gives the default answer, never "Yes".
+    ::testing::Values(ButtonRow{"Confirm",
+                                question(Question::Kind::ConfirmItem),
+                                {{"No", Answer::No}, {"Yes", Answer::Yes}, {"Yes to all", Answer::YesToAll}}},
+                      ButtonRow{"FreeSpace",
+                                question(Question::Kind::ConfirmFreeSpace),
+                                {{"No", Answer::No}, {"Yes", Answer::Yes}}},
+                      ButtonRow{"Removal",
+                                question(Question::Kind::RemovalFailed),
+                                {{"Proceed", Answer::Yes}, {"Stop", Answer::No}}},
+                      ButtonRow{
+                          "Protected", question(Question::Kind::ProtectedFolder), {{"OK", Answer::Yes}}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The application style of a desktop that lays out button boxes its own way.
 class DesktopLayoutStyle final : public QProxyStyle {
@@ -118,8 +112,7 @@ private:
 };
 
 TEST_P(AlertButtonOrder, IsYesToAllAloneAtTheLeftThenYesThenTheDefaultNoOnEveryDesktop) {
-    auto box = QtAlertPresenter::makeAlertBox(
-        {"Confirm", "Are you sure you want to shred this item: a.txt ?", "No", "Yes", "Yes to all"}, nullptr);
+    auto box = QtAlertPresenter::makeAlertBox(questionTexts(question(Question::Kind::ConfirmItem)), nullptr);
     box->show();
     const auto left = [&](const char* text) {
         return buttonTitled(*box, text)->mapTo(box.get(), QPoint()).x();
@@ -134,10 +127,10 @@ TEST_P(AlertButtonOrder, IsYesToAllAloneAtTheLeftThenYesThenTheDefaultNoOnEveryD
         << "\"Yes to all\" stands apart from the other two";
     // Return and Escape both give "No".
     QTest::keyClick(box.get(), Qt::Key_Return);
-    EXPECT_EQ(QtAlertPresenter::answerOf(*box), kAlertOk);
+    EXPECT_EQ(QtAlertPresenter::answerOf(*box), Answer::No);
     box->show();
     QTest::keyClick(box.get(), Qt::Key_Escape);
-    EXPECT_EQ(QtAlertPresenter::answerOf(*box), kAlertOk);
+    EXPECT_EQ(QtAlertPresenter::answerOf(*box), Answer::No);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, AlertButtonOrder,
@@ -149,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, AlertButtonOrder,
 
 TEST_F(QtAlertPresenterTest, MessageIsShownAsPlainTextExactly) {
     const std::string message = "Shred \"<b>x</b> & y.txt\"? 100%d %@";
-    auto box = QtAlertPresenter::makeAlertBox({"Title", message, "OK", "", ""}, nullptr);
+    auto box = QtAlertPresenter::makeAlertBox({"Title", message, {{"OK", Answer::Yes}}}, nullptr);
     box->show();  // the box lays out its labels when shown
     bool found = false;
     for (QLabel* label : box->findChildren<QLabel*>()) {
@@ -164,11 +157,11 @@ TEST_F(QtAlertPresenterTest, MessageIsShownAsPlainTextExactly) {
 
 TEST_F(QtAlertPresenterTest, NextAnswersAreGivenWithoutShowingAnything) {
     QtAlertPresenter presenter;
-    AlertAnswers::setNextAnswer(kAlertOther);
-    AlertAnswers::setNextAnswer(kAlertCancel);
-    const EngineAlert alert{"Shred?", "a.txt", "Shred", "Cancel", "Skip"};
-    EXPECT_EQ(presenter.runAlert(alert), kAlertOther);
-    EXPECT_EQ(presenter.runAlert(alert), kAlertCancel);
+    AlertAnswers::setNextAnswer(Answer::YesToAll);
+    AlertAnswers::setNextAnswer(Answer::Yes);
+    const Question confirm = question(Question::Kind::ConfirmItem);
+    EXPECT_EQ(presenter.ask(confirm), Answer::YesToAll);
+    EXPECT_EQ(presenter.ask(confirm), Answer::Yes);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -181,7 +174,7 @@ TEST_F(QtAlertPresenterTest, ARealAlertWaitsForItsButton) {
         if (!box) return;  // the test fails below rather than hanging here
         shownText = box->informativeText();
         modality = box->windowModality();
-        buttonTitled(*box, "Skip")->click();
+        buttonTitled(*box, "Yes to all")->click();
     });
     // Should the box not appear, nobody would press a button; close it after a while.
     QTimer watchdog;
@@ -190,37 +183,39 @@ TEST_F(QtAlertPresenterTest, ARealAlertWaitsForItsButton) {
         if (QWidget* w = QApplication::activeModalWidget()) w->close();
     });
     watchdog.start(10000);
-    EXPECT_EQ(presenter.runAlert({"Shred?", "a.txt", "Shred", "Cancel", "Skip"}), kAlertOther);
-    EXPECT_EQ(shownText, QStringLiteral("a.txt"));
+    EXPECT_EQ(presenter.ask(question(Question::Kind::ConfirmItem)), Answer::YesToAll);
+    EXPECT_TRUE(shownText.endsWith(QStringLiteral("Are you sure you want to shred this item: a.txt ?")))
+        << shownText.toStdString();
     EXPECT_EQ(modality, Qt::ApplicationModal);
 }
 
 TEST_F(QtAlertPresenterTest, ASheetIsModalToItsWindowAndAnswersLater) {
     QWidget window;
     window.show();
-    std::optional<int> answer;
+    std::optional<Answer> answer;
     QMessageBox* box = QtAlertPresenter::openSheet(
-        &window, {"Quit?", "Free space is being shredded.", "Yes", "No", ""}, [&](int a) { answer = a; });
+        &window, {"Quit?", "Free space is being shredded.", {{"No", Answer::No}, {"Yes", Answer::Yes}}},
+        [&](Answer a) { answer = a; });
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->parentWidget(), &window);
     EXPECT_FALSE(answer.has_value()) << "the sheet opens and returns without waiting";
     QPointer<QMessageBox> watched(box);
-    buttonTitled(*box, "No")->click();
-    EXPECT_EQ(answer, kAlertCancel);
+    buttonTitled(*box, "Yes")->click();
+    EXPECT_EQ(answer, Answer::Yes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000)) << "the closed sheet is deleted";
 }
 
 TEST_F(QtAlertPresenterTest, ASheetTakesTheNextAnswerAsynchronously) {
     QWidget window;
-    std::optional<int> answer;
-    AlertAnswers::setNextAnswer(kAlertOk);
-    EXPECT_EQ(
-        QtAlertPresenter::openSheet(&window, {"Quit?", "", "Yes", "No", ""}, [&](int a) { answer = a; }),
-        nullptr);
+    std::optional<Answer> answer;
+    AlertAnswers::setNextAnswer(Answer::No);
+    EXPECT_EQ(QtAlertPresenter::openSheet(&window, {"Quit?", "", {{"No", Answer::No}, {"Yes", Answer::Yes}}},
+                                          [&](Answer a) { answer = a; }),
+              nullptr);
     EXPECT_FALSE(answer.has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
-    EXPECT_EQ(answer, kAlertOk);
+    EXPECT_EQ(answer, Answer::No);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
         } underWay{slot};
         slot.stepStarted();
         context_.showCancelEnabled(true);
-        context_.showLabel("Free space on " + title);
+        context_.showActivity(Activity{Activity::Kind::FillingFreeSpace, title, {}});
 
         UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // What the fill wrote counts against the drift, not what the run had written before it.
@@ -173,12 +173,7 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             if (state_.toFill <= 0) break;
         }
         // Measured while the fill files still hold the rest: what is free now was never written.
-        if (!mayUseReserve) {
-            if (const std::int64_t reserved = freeBytesFor(folder, false).reserved; reserved > 0)
-                run_.fillNote = title + ": " + byteCountText(reserved) +
-                                " reserved for the system administrator were not overwritten; shred the free "
-                                "space as root to reach them";
-        }
+        if (!mayUseReserve) run_.reserveLeft = freeBytesFor(folder, false).reserved;
 
         slot.stepEnded();
         context_.showCancelEnabled(false);

@@ -54,7 +54,7 @@ public:
     // Fills the free space of the file system under `folder` (a claimed fill folder) and
     // deletes the fill files again; `title` names the volume in the label and the log. The
     // free-space cancel request stops it between chunks. What it could not reach is left in the
-    // run's report and in run.fillNote.
+    // run's report and in run.reserveLeft.
     void run(const std::string& folder, const std::string& title);
 
 private:

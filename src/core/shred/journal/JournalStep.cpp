@@ -78,13 +78,15 @@ void JournalStep::kept(KeptIn where, const std::string& mountPoint, const std::s
     run_.report.noteKept(KeptMetadata{mountPoint, where});
     if (run_.report.keptMetadata.size() == before) return;
     context_.log(keptText(where, title));
-    if (run_.endLabel.empty()) run_.endLabel = keptText(where, title);
+    if (run_.leftUndone.empty())
+        run_.leftUndone.push_back(LeftUndone{LeftUndone::Kind::Kept, {title}, 0, where});
 }
 
 WrapResult JournalStep::wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
                              std::optional<std::chrono::nanoseconds> budget, bool cancellable) {
     context_.log("Journal shredding begin for: " + title);
-    context_.showLabel((facts.xfsLog ? "Overwriting the log of " : "Overwriting the journal of ") + title);
+    context_.showActivity(Activity{
+        facts.xfsLog ? Activity::Kind::OverwritingLog : Activity::Kind::OverwritingJournal, title, {}});
     run_.progress.beginJournal(facts.blocks * facts.blockSize, title);
     context_.showProgress(journalRecord(0, facts, run_.progress));
     WrapRequest request = wrapRequestFor(facts, folder);
@@ -127,7 +129,8 @@ void JournalStep::afterFill(const std::string& entry) {
     if (!facts.value().jbd2 && !facts.value().xfsLog) return;
     const auto leftInJournal = [&] {
         namesMayRemain(facts.value().mountPoint, title);
-        if (run_.endLabel.empty()) run_.endLabel = namesMayRemainText(title);
+        if (run_.leftUndone.empty())
+            run_.leftUndone.push_back(LeftUndone{LeftUndone::Kind::NamesMayRemain, {title}, 0});
     };
     // Set by this volume's fill; the next volume of the list starts afresh.
     if (std::exchange(run_.freeSpaceCancelled, false)) {
@@ -159,7 +162,7 @@ void JournalStep::afterFill(const std::string& entry) {
     leftInJournal();
 }
 
-std::string JournalStep::afterItems() {
+std::optional<LeftUndone> JournalStep::afterItems() {
     std::vector<std::uint64_t> done;
     std::vector<std::string> left;
     for (const RunState::NamesInJournal& note : run_.namesShreddedIn) {
@@ -180,10 +183,8 @@ std::string JournalStep::afterItems() {
         wrapJbd2AfterItems(note, left);
     }
     run_.namesShreddedIn.clear();
-    if (left.empty()) return {};
-    std::string titles = left.front();
-    for (std::size_t i = 1; i < left.size(); ++i) titles += ", " + left[i];
-    return namesMayRemainText(titles);
+    if (left.empty()) return std::nullopt;
+    return LeftUndone{LeftUndone::Kind::NamesMayRemain, std::move(left), 0};
 }
 
 void JournalStep::wrapJbd2AfterItems(const RunState::NamesInJournal& note, std::vector<std::string>& left) {

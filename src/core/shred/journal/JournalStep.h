@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "shred/Activity.h"
 #include "shred/RunState.h"
 #include "shred/ShredContext.h"
 #include "shred/journal/JournalWrapper.h"
@@ -31,9 +32,8 @@ public:
     // After the fill files of entry (a volume's free-space path) have been removed. The
     // free-space cancel request stops it.
     void afterFill(const std::string& entry);
-    // At the end of a run of items. Answers the progress label the run ends with: empty, or
-    // what was left in the journal.
-    std::string afterItems();
+    // At the end of a run of items. Answers what the run leaves in journals, if anything.
+    std::optional<LeftUndone> afterItems();
 
 private:
     WrapResult wrap(const JournalFacts& facts, const std::string& folder, const std::string& title,
@@ -49,9 +49,9 @@ private:
 // What a free-space entry's report says when its journal could not be overwritten.
 inline constexpr const char* kJournalNotOverwritten = "journal not overwritten";
 
-// The label and log line of a journal that was not wrapped (our own words).
+// The log line of a journal that was not wrapped.
 std::string namesMayRemainText(const std::string& title);
-// The label and log line of what a file system keeps out of a run's reach (our own words).
+// The log line of what a file system keeps out of a run's reach.
 std::string keptText(KeptIn where, const std::string& title);
 // File systems that keep a renamed or removed file's old long name in a deleted entry of its
 // folder.

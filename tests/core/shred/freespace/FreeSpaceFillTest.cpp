@@ -23,6 +23,7 @@
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 #include "support/TestVolume.h"
+#include "volumes/FreeBytes.h"
 
 namespace korvane {
 namespace {
@@ -117,13 +118,13 @@ TEST_F(FreeSpaceTest, CancelButtonAsksFirst) {
     std::string running;
     ASSERT_TRUE(h.engine.freeSpace().claim(vol->path(), running));
     h.engine.freeSpace().stepStarted();
-    h.alerts.answers = {kAlertOk, kAlertCancel};  // "No", then "Yes"
+    h.alerts.answers = {Answer::No, Answer::Yes};
     h.engine.mCancelFreespace();
     EXPECT_FALSE(h.engine.freeSpace().cancelRequested());
     h.engine.mCancelFreespace();
     EXPECT_TRUE(h.engine.freeSpace().cancelRequested());
-    EXPECT_EQ(h.alerts.shown[0].message,
-              "Are you sure you want to Cancel free space shredding on this item: Scratch ?");
+    EXPECT_EQ(h.alerts.shown[0].kind, Question::Kind::ConfirmCancelFill);
+    EXPECT_EQ(h.alerts.shown[0].subject, "Scratch");
     EXPECT_EQ(h.display.cancelEnabled, (std::vector<bool>{false}));
     h.engine.freeSpace().release();
     EXPECT_FALSE(h.engine.freeSpace().cancelRequested());
@@ -140,8 +141,8 @@ TEST_F(FreeSpaceTest, CancelConfirmedAfterTheFillEndedLeavesLaterFilesWhole) {
         told = true;
     };
     std::thread worker;
-    h.alerts.answers = {kAlertCancel};  // "Yes"
-    h.alerts.onAlert = [&](const EngineAlert&) { worker.join(); };
+    h.alerts.answers = {Answer::Yes};
+    h.alerts.onAlert = [&](const Question&) { worker.join(); };
     worker = std::thread([&] { h.engine.shredDroppedFile(list); });
     filling.get_future().wait();
     h.engine.mCancelFreespace();
@@ -194,7 +195,7 @@ TEST_F(FreeSpaceTest, OwnFillFolderThatCannotBeOpenedIsNoAccessNotInProgress) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     ASSERT_FALSE(h.alerts.shown.empty());
-    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
+    EXPECT_EQ(h.alerts.shown[0].kind, Question::Kind::NoAccessForFill);
     EXPECT_TRUE(list.empty()) << "the run goes on after a volume it could not use";
     const auto lines = h.logLines.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "No permission.  Freespace shredding skipped: Scratch"),
@@ -222,12 +223,8 @@ TEST_F(FreeSpaceTest, SecondRequestWhileFillingIsTurnedAwayNamingTheRunningVolum
 
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(second.size(), 2u) << "the busy list stops where it is";
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
-    EXPECT_EQ(
-        h.alerts.shown[0].message,
-        "Free space shredding is already in progress.  You must wait until the task completes for this item: "
-        "Scratch");
+    ASSERT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::FillInProgress});
+    EXPECT_EQ(h.alerts.shown[0].subject, "Scratch");
     EXPECT_FALSE(test::exists(vol2.path() + "/Korvane X FreeSpace"));
 }
 
@@ -243,12 +240,8 @@ TEST_F(FreeSpaceTest, FillOfTheSameVolumeByAnotherProgramIsTurnedAway) {
     ::close(theirs);
 
     EXPECT_EQ(list.size(), 2u) << "the busy list stops where it is";
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "In Progress");
-    EXPECT_EQ(
-        h.alerts.shown[0].message,
-        "Free space shredding is already in progress.  You must wait until the task completes for this item: "
-        "Scratch");
+    ASSERT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::FillInProgress});
+    EXPECT_EQ(h.alerts.shown[0].subject, "Scratch");
     EXPECT_EQ(test::readFile(fillFolder() + "/FreeSpace.0"), "theirs");
     EXPECT_FALSE(h.engine.freeSpaceVolume().has_value());
 
@@ -265,8 +258,7 @@ TEST_F(FreeSpaceTest, PlantedLinkInPlaceOfTheFillFolderIsNotFollowed) {
     ASSERT_EQ(::symlink(elsewhere.path().c_str(), fillFolder().c_str()), 0);
     std::vector<std::string> list{"Scratch"};
     h.engine.shredDroppedFile(list);
-    ASSERT_EQ(h.alerts.shown.size(), 1u);
-    EXPECT_EQ(h.alerts.shown[0].title, "No Access");
+    EXPECT_EQ(h.alerts.kinds(), std::vector<Question::Kind>{Question::Kind::NoAccessForFill});
     EXPECT_TRUE(subpathsAtPath(elsewhere.path()).empty());
 }
 
@@ -393,12 +385,12 @@ TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
     ASSERT_EQ(report.entries.size(), 1u);
     const std::vector<ShredProblem>& problems = report.entries[0].problems;
     const auto lines = h.logLines.lines();
-    const std::string lastLabel = h.display.labels.empty() ? "" : h.display.labels.back();
+    const Activity last = h.display.activities.empty() ? Activity() : h.display.activities.back();
     if (GetParam().mayUseReserve) {
         EXPECT_LT(lowestAllFree, reserve / 2) << "the fill went on into the reserve";
         EXPECT_TRUE(problems.empty());
         EXPECT_EQ(report.entries[0].result, EntryResult::Destroyed);
-        EXPECT_EQ(lastLabel, "");
+        EXPECT_TRUE(last.left.empty());
     } else {
         // The process is root all the same: only the run past the target's end reaches into it.
         EXPECT_GE(lowestAllFree, reserve - 2 * 131072) << "the fill kept out of the reserve";
@@ -412,7 +404,15 @@ TEST_P(Reserve, IsFilledWhenAllowedAndOtherwiseReported) {
             std::string::npos)
             << sentence;
         EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
-        EXPECT_EQ(lastLabel, sentence) << "the window's label says it when the run ends";
+        // The progress area says it when the run ends.
+        EXPECT_EQ(last.kind, Activity::Kind::Ended);
+        ASSERT_EQ(last.left.size(), 1u);
+        EXPECT_EQ(last.left[0].kind, LeftUndone::Kind::ReserveNotOverwritten);
+        EXPECT_EQ(last.left[0].volumes, std::vector<std::string>{"Disk"});
+        EXPECT_EQ(sentence,
+                  "Disk: " + byteCountText(last.left[0].bytes) +
+                      " reserved for the system administrator were not overwritten; shred the free space "
+                      "as root to reach them");
         const auto end = std::find(lines.begin(), lines.end(), "Freespace shredding end for: Disk");
         ASSERT_NE(end, lines.end());
         ASSERT_NE(end + 1, lines.end());

@@ -127,7 +127,12 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
                   c.wrapped ? std::vector<std::string>{} : std::vector<std::string>{title});
         {
             std::lock_guard lock(h.display.m);
-            EXPECT_EQ(h.display.labels.back(), c.wrapped ? "" : namesMayRemainText(title)) << c.name;
+            const Activity& last = h.display.activities.back();
+            EXPECT_EQ(last.kind, Activity::Kind::Ended) << c.name;
+            const std::vector<LeftUndone> left =
+                c.wrapped ? std::vector<LeftUndone>{}
+                          : std::vector<LeftUndone>{LeftUndone{LeftUndone::Kind::NamesMayRemain, {title}, 0}};
+            EXPECT_EQ(last.left, left) << c.name;
         }
 
         ASSERT_TRUE(vol->unmount());
@@ -181,12 +186,12 @@ TEST_F(JournalShredTest, ACancelDuringTheJournalStopsItAndSaysNamesMayRemain) {
     h.volumes.volumes = {{"Journaled", vol->path()}};
     bool cancelled = false;
     h.display.onFields = [&](const DisplayFields&) {
-        if (!cancelled && h.engine.currentLabel().rfind("Overwriting the journal", 0) == 0) {
+        if (!cancelled && h.engine.currentActivity().kind == Activity::Kind::OverwritingJournal) {
             cancelled = true;
             h.engine.mCancelFreespace();  // answered "Yes" below
         }
     };
-    h.alerts.answers = {kAlertCancel};  // "Yes" to the cancel confirmation
+    h.alerts.answers = {Answer::Yes};  // to the cancel confirmation
 
     const RunReport report = shred({"Journaled"});
 
