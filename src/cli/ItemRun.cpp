@@ -106,12 +106,7 @@ void ItemRun::onItemBegins() {
         current_ = entry;
     }
     const auto planned = planned_.find(entry);
-    if (planned != planned_.end()) {
-        session_.progress().setItem(planned->second->given, planned->second->bytes,
-                                    planned->second->expected);
-    } else {
-        session_.progress().setItem(entry, std::nullopt, std::nullopt);
-    }
+    session_.progress().setItem(planned != planned_.end() ? planned->second->given : entry);
     if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(entry));
 }
 
@@ -139,15 +134,12 @@ void ItemRun::sayWhatIsLeftHalfway() {
 int ItemRun::run(std::vector<PlannedEntry> plan) {
     std::vector<std::string> list;
     RunFacts facts;
-    std::optional<std::int64_t> expected = 0;
     for (const PlannedEntry& p : plan) {
         if (p.missing) continue;
         list.push_back(p.entry);
         planned_[p.entry] = &p;
         if (p.namesOutside > 0) facts.namesOutside[p.entry] = p.namesOutside;
-        expected = expected && p.expected ? std::optional(*expected + *p.expected) : std::nullopt;
     }
-    session_.progress().setRunExpected(expected);
     const auto started = std::chrono::steady_clock::now();
     RunReport report;
     if (!list.empty()) {

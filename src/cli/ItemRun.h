@@ -31,10 +31,9 @@ struct PlannedEntry {
     // Why the operand was not handed to the engine (a path with nothing there); the rest of the
     // run goes on without it.
     std::optional<ShredProblem> missing = {};
-    std::optional<std::int64_t> bytes = {};     // the files' data as found, or the free space to fill
-    std::optional<std::int64_t> expected = {};  // what the engine's done counter grows by for it
-    int namesOutside = 0;                       // a single file's names outside what the user chose
-    std::string mountPoint = {};                // the volume it lies on, for what that volume keeps
+    std::optional<std::int64_t> bytes = {};  // the files' data as found, or the free space to fill
+    int namesOutside = 0;                    // a single file's names outside what the user chose
+    std::string mountPoint = {};             // the volume it lies on, for what that volume keeps
 };
 
 class ItemRun {

@@ -8,7 +8,6 @@
 #include "cli/ProgressText.h"
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
-#include "shred/PatternBuffer.h"
 
 namespace korvane::cli {
 namespace {
@@ -38,15 +37,6 @@ ItemSize sizeOfItem(const std::string& path) {
     for (const std::string& rel : subpathsAtPath(path))
         if (const auto st = statNoFollow(appendPath(path, rel))) count(*st, size);
     return size;
-}
-
-std::int64_t expectedBytesOverwritten(const ItemSize& size, bool folder) {
-    const std::int64_t overwrites = folder ? 2 : 3;
-    const auto chunk = static_cast<std::int64_t>(kChunkSize);
-    const auto files = static_cast<std::int64_t>(size.files);
-    // Overwrite k (from 1) of a file writes its data and k chunks: it grew by one each time before.
-    const std::int64_t extraChunks = overwrites * (overwrites + 1) / 2;
-    return overwrites * size.bytes + extraChunks * files * chunk;
 }
 
 std::string itemSizeText(const ItemSize& size) {

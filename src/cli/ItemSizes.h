@@ -16,12 +16,6 @@ struct ItemSize {
 
 ItemSize sizeOfItem(const std::string& path);
 
-// What the engine's done counter grows by for an item: every chunk counts once per overwrite,
-// however many passes it gets. Every file is overwritten as it gets its random name and as it
-// is removed, a file given by itself once more as it enters its holding folder; each overwrite
-// runs one chunk past the data, and the file keeps that chunk. An estimate for a time left.
-std::int64_t expectedBytesOverwritten(const ItemSize& size, bool folder);
-
 // "1 file, 12.3 MiB", "3 folders, 10 files, 1.00 GiB".
 std::string itemSizeText(const ItemSize& size);
 

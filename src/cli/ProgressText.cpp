@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ProgressText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "cli/TextEncoding.h"
 
@@ -72,22 +75,16 @@ std::optional<std::chrono::seconds> TimeLeft::estimate(std::int64_t done, std::i
     return std::chrono::seconds(static_cast<long long>(static_cast<double>(total - done) / rate_ + 0.5));
 }
 
-std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize,
-                        std::optional<double> rate) {
-    std::string figures = sizeText(written) + " overwritten";
-    if (itemSize) figures += "  item " + sizeText(*itemSize);
-    if (rate && *rate > 0) figures += "  " + sizeText(static_cast<std::int64_t>(*rate)) + "/s";
-    return figures;
-}
-
-namespace {
-
-std::size_t columnsOf(std::string_view text) {
+std::size_t displayColumns(std::string_view text) {
     std::size_t n = 0;
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return n;
 }
+
+namespace {
+
+std::size_t columnsOf(std::string_view text) { return displayColumns(text); }
 
 // The first `count` characters of text (never half a UTF-8 sequence), and the last `count`.
 std::string_view headOf(std::string_view text, std::size_t count) {
@@ -111,7 +108,7 @@ std::string_view tailOf(std::string_view text, std::size_t count) {
 
 std::string fitNameAndFigures(std::string_view name, std::string_view figures, std::size_t width) {
     const std::size_t needed = columnsOf(figures);
-    if (needed + 2 >= width) return std::string(figures);
+    if (name.empty() || needed + 2 >= width) return std::string(figures);
     const std::size_t room = width - needed - 2;
     const std::size_t length = columnsOf(name);
     if (length <= room) return std::string(name) + "  " + std::string(figures);
@@ -125,16 +122,70 @@ std::string fitNameAndFigures(std::string_view name, std::string_view figures, s
            std::string(figures);
 }
 
-std::string progressLine(std::string_view label, std::string_view percent, std::optional<std::int64_t> done,
-                         std::optional<std::int64_t> total, std::optional<std::chrono::seconds> left) {
-    std::string line(label);
-    auto part = [&line](const std::string& text) {
-        if (!line.empty()) line += "  ";
-        line += text;
+const char* stepName(RunStep step) {
+    switch (step) {
+        case RunStep::Measuring:
+            return "measuring";
+        case RunStep::Checking:
+            return "checking";
+        case RunStep::ShreddingNames:
+            return "shredding-names";
+        case RunStep::Removing:
+            return "removing";
+        case RunStep::FillingFreeSpace:
+            return "filling-free-space";
+        case RunStep::OverwritingJournal:
+            return "overwriting-journal";
+        case RunStep::None:
+            break;
+    }
+    return "none";
+}
+
+double percentOf(const ProgressFigures& figures) {
+    if (figures.ended) return 100.0;
+    // Never 100 before the end: the last tenth of a percent is shown as 99.9.
+    const double tenths = std::floor(std::clamp(figures.fraction, 0.0, 1.0) * 1000.0);
+    return std::min(tenths, 999.0) / 10.0;
+}
+
+std::string runFigures(const ProgressFigures& f, std::optional<double> rate, std::size_t room) {
+    if (f.step == RunStep::None && f.toOverwrite == 0 && f.filesTotal == 0) return {};
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", percentOf(f));
+    const std::string left =
+        f.secondsLeft ? durationText(std::chrono::seconds(*f.secondsLeft)) + " left" : "";
+    std::string files;
+    if (f.filesTotal > 1)
+        files = std::to_string(f.filesDone) + " of " + std::to_string(f.filesTotal) + " files";
+    std::string bytes;
+    if (f.toOverwrite > 0) bytes = sizeText(f.overwritten) + " of " + sizeText(f.toOverwrite);
+    std::string speed;
+    if (rate && *rate > 0) speed = sizeText(static_cast<std::int64_t>(*rate)) + "/s";
+    const char* step = f.step == RunStep::Checking             ? "checking"
+                       : f.step == RunStep::Measuring          ? "measuring"
+                       : f.step == RunStep::FillingFreeSpace   ? "filling free space"
+                       : f.step == RunStep::OverwritingJournal ? "overwriting the journal"
+                                                               : "";
+    // Least needed first out: the speed, the bytes, the files, the step's word. The percentage
+    // and the time left always stay.
+    std::vector<std::string> parts = {step, percent, files, bytes, speed, left};
+    const std::size_t dropOrder[] = {4, 3, 2, 0};
+    auto joined = [&parts] {
+        std::string line;
+        for (const std::string& part : parts) {
+            if (part.empty()) continue;
+            if (!line.empty()) line += "  ";
+            line += part;
+        }
+        return line;
     };
-    if (!percent.empty()) part(std::string(percent));
-    if (done && total) part(sizeText(*done) + " of " + sizeText(*total));
-    if (left) part(durationText(*left) + " left");
+    std::string line = joined();
+    for (const std::size_t drop : dropOrder) {
+        if (displayColumns(line) <= room) break;
+        parts[drop].clear();
+        line = joined();
+    }
     return line;
 }
 

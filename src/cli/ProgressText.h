@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shred/RunProgress.h"
+
 namespace korvane::cli {
 
 // "0 B", "512 B", "1.5 KiB", "12.3 MiB", "1.00 GiB": three significant figures from KiB on.
@@ -39,18 +41,20 @@ private:
     bool hasRate_ = false;
 };
 
-// "12.3 MiB overwritten  item 300 MiB  45.0 MiB/s": the figures of an item of the user's: the
-// bytes overwritten for it so far (each chunk once per overwrite, whatever its passes; a file is
-// overwritten two or three times), its own size, and the speed once known.
-std::string itemFigures(std::int64_t written, std::optional<std::int64_t> itemSize,
-                        std::optional<double> rate);
-
 // name and figures in width columns: the name is shortened in its middle ("long…name"), the
 // figures never. Where even they do not fit, they alone.
 std::string fitNameAndFigures(std::string_view name, std::string_view figures, std::size_t width);
 
-// "name  37.25%  12.3 MiB of 40.0 MiB  0:42 left", the parts that are known.
-std::string progressLine(std::string_view label, std::string_view percent, std::optional<std::int64_t> done,
-                         std::optional<std::int64_t> total, std::optional<std::chrono::seconds> left);
+// The columns text takes on a terminal: one per UTF-8 character.
+std::size_t displayColumns(std::string_view text);
+
+// "shredding-names", "filling-free-space", ...: a step's name for scripts.
+const char* stepName(RunStep step);
+// How far the run has come, in percent with one decimal, never 100 before its end.
+double percentOf(const ProgressFigures& figures);
+// "62.5%  812 of 1000 files  1.20 GiB of 3.00 GiB  45.0 MiB/s  0:15 left": the whole run's
+// figures (a file's overwrites still to come counted), as many as fit in room columns: the speed
+// goes first, then the bytes, then the files; the percentage and the time left always stay.
+std::string runFigures(const ProgressFigures& figures, std::optional<double> rate, std::size_t room);
 
 }  // namespace korvane::cli

@@ -2,6 +2,7 @@
 #include "cli/TerminalProgress.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cli/CliTexts.h"
 #include "cli/JsonText.h"
@@ -14,9 +15,10 @@ namespace {
 // A terminal is redrawn often enough to look alive; the fork writer reports every 128 KiB,
 // far more often than anyone can read.
 constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
-constexpr auto kPlainInterval = std::chrono::seconds(1);
 // A program that reads the figures redraws as often as a terminal is.
 constexpr auto kJsonInterval = std::chrono::milliseconds(200);
+// The name keeps at least this many columns where the figures would take them all.
+constexpr std::size_t kNameRoom = 10;
 
 }  // namespace
 
@@ -26,11 +28,7 @@ TerminalProgress::TerminalProgress(TerminalOutput& out, std::function<Clock::tim
 void TerminalProgress::setFields(const DisplayFields& fields) {
     if (fields.indeterminate && busyObserver_) busyObserver_();
     fields_ = fields;
-    if (auto done = decimalField(fields.done)) {
-        timeLeft_.sample(now_(), *done);
-        // Between steps the display shows zeros; the run's counter itself only grows.
-        if (*done > 0) runDone_ = *done;
-    }
+    rate_.sample(now_(), fields.figures.overwritten);
     show(false);
 }
 
@@ -38,7 +36,6 @@ void TerminalProgress::setActivity(const Activity& activity) {
     const std::string text = activityText(activity);
     const bool changed = text != label_;
     label_ = text;
-    activity_ = activity.kind;
     show(changed);
 }
 
@@ -47,133 +44,87 @@ void TerminalProgress::setCancelFreespaceEnabled(bool enabled) {
     if (fillObserver_) fillObserver_(enabled);
 }
 
-void TerminalProgress::finish() { out_.clearStatus(); }
+void TerminalProgress::finish() {
+    out_.clearStatus();
+    sayItemDone();
+}
 
-void TerminalProgress::setItem(std::string shown, std::optional<std::int64_t> size,
-                               std::optional<std::int64_t> expected) {
-    shown_ = shown;
-    item_ = shellQuoted(shown);
-    itemSize_ = size;
-    itemExpected_ = expected;
-    itemStart_ = runDone_;
-    itemRate_ = TimeLeft();
+void TerminalProgress::setItem(std::string shown) {
+    if (shown == shown_ && itemUnderWay_) return;
+    sayItemDone();
+    shown_ = std::move(shown);
+    itemUnderWay_ = true;
     lastLine_.clear();
 }
 
-void TerminalProgress::clearItem() {
-    item_.reset();
-    itemSize_.reset();
-    itemExpected_.reset();
-}
+void TerminalProgress::setVolume(std::string shown) { setItem(std::move(shown)); }
 
-void TerminalProgress::setVolume(std::string shown) {
-    clearItem();
-    shown_ = std::move(shown);
-}
-
-std::string TerminalProgress::phase() const {
-    if (filling_) return "filling-free-space";
-    if (activity_ == Activity::Kind::OverwritingJournal || activity_ == Activity::Kind::OverwritingLog)
-        return "overwriting-journal";
-    if (fields_.indeterminate && activity_ == Activity::Kind::CheckingItem) return "checking";
-    return "shredding-names";
+void TerminalProgress::sayItemDone() {
+    if (!itemUnderWay_) return;
+    itemUnderWay_ = false;
+    if (quiet_ || out_.isTerminal() || out_.jsonLines()) return;
+    const ProgressFigures& f = fields_.figures;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", percentOf(f));
+    std::string line = "korvane: done with " + shellQuoted(shown_) + " (run " + percent + " done";
+    if (f.secondsLeft && !f.ended)
+        line += ", " + durationText(std::chrono::seconds(*f.secondsLeft)) + " left";
+    out_.line(line + ")");
 }
 
 void TerminalProgress::showJson(bool labelChanged) {
-    const std::string step = phase();
+    const ProgressFigures& f = fields_.figures;
     const auto now = now_();
-    const bool newStep = labelChanged || step != lastPhase_;
+    const bool newStep = labelChanged || f.step != lastStep_;
     if (!newStep && lastShown_ && now - *lastShown_ < kJsonInterval) return;
-
-    // The engine's own total runs behind its done counter while items are shredded; the run's
-    // expected figure, where the command could tell it, is the honest one.
-    const std::int64_t done = fields_.doneBytes;
-    std::int64_t total = fields_.totalBytes;
-    if (runExpected_ && !filling_ && step != "overwriting-journal") total = std::max(*runExpected_, done);
-    const double percent =
-        total > 0 ? std::min(100.0, static_cast<double>(done) * 100.0 / static_cast<double>(total)) : 0.0;
-    const auto left = timeLeft_.estimate(done, total);
     JsonObject o;
     o.text("type", "progress")
-        .text("phase", step)
+        .text("phase", stepName(f.step))
         .text("item", shown_)
-        .decimal("percent", percent)
-        .number("bytesDone", done)
-        .number("bytesTotal", total)
-        .number("secondsLeft", left ? std::optional<std::int64_t>(left->count()) : std::nullopt);
+        .text("file", f.file)
+        .decimal("percent", percentOf(f))
+        .number("filesDone", static_cast<std::int64_t>(f.filesDone))
+        .number("filesTotal", static_cast<std::int64_t>(f.filesTotal))
+        .number("data", f.data)
+        .number("bytesDone", f.overwritten)
+        .number("bytesTotal", f.toOverwrite)
+        .number("secondsLeft", f.secondsLeft);
     const std::string line = o.str();
     if (line == lastJson_) return;
     lastShown_ = now;
-    lastPhase_ = step;
+    lastStep_ = f.step;
     lastJson_ = line;
     out_.jsonLine(line);
 }
 
 void TerminalProgress::show(bool labelChanged) {
-    // Between the steps of an item the windows show an empty label and zero figures: nothing
-    // worth a line.
-    if (label_.empty()) return;
     if (out_.jsonLines()) {
         showJson(labelChanged);
         return;
     }
     if (quiet_) return;
-    // Off a terminal the verbose line stands for the label's first progress line.
-    const bool toldAsLine = verbose_ && labelChanged;
-    if (toldAsLine) out_.line("korvane: " + visibleText(label_));
+    // Between the steps of an item the windows show an empty label: nothing worth a line.
+    if (verbose_ && labelChanged && !label_.empty()) out_.line("korvane: " + visibleText(label_));
+    if (!out_.isTerminal()) return;
     const auto now = now_();
-    const bool terminal = out_.isTerminal();
-    const auto interval = terminal ? std::chrono::duration_cast<Clock::duration>(kTerminalInterval)
-                                   : std::chrono::duration_cast<Clock::duration>(kPlainInterval);
-    const bool due = !lastShown_ || now - *lastShown_ >= interval;
-    if (!due && !(terminal && labelChanged)) return;
+    if (!labelChanged && lastShown_ && now - *lastShown_ < kTerminalInterval) return;
 
-    const auto done = decimalField(fields_.done);
-    const auto total = decimalField(fields_.total);
-    if (item_) {
-        // The run's counters mix every item and every overwrite; the user's item, its own
-        // size and what has been written for it read right.
-        const std::int64_t written = done && *done > itemStart_ ? *done - itemStart_ : 0;
-        itemRate_.sample(now, written);
-        const auto left = itemExpected_ ? itemRate_.estimate(written, *itemExpected_) : std::nullopt;
-        std::string figures = itemFigures(written, itemSize_, itemRate_.rate());
-        if (left) figures += "  " + durationText(*left) + " left";
-        // On a narrow terminal the speed goes first, so that the name keeps a few characters.
-        constexpr std::size_t kNameRoom = 10;
-        if (terminal && figures.size() + 2 + kNameRoom > out_.statusWidth()) {
-            figures = itemFigures(written, itemSize_, std::nullopt);
-            if (left) figures += "  " + durationText(*left) + " left";
-        }
-        const std::string itemLine =
-            terminal ? fitNameAndFigures(*item_, figures, out_.statusWidth()) : *item_ + "  " + figures;
-        if (itemLine == lastLine_) return;
-        lastShown_ = now;
-        lastLine_ = itemLine;
-        if (toldAsLine && !terminal) return;
-        if (terminal) {
-            out_.status(itemLine);
-        } else {
-            out_.line(itemLine);
-        }
-        return;
-    }
-    // The busy state has no figures, and the idle state's zeros (shown between an item's steps)
-    // are none either.
-    const bool figures = !fields_.indeterminate && (done.value_or(0) > 0 || total.value_or(0) > 0);
-    const auto left = figures && done && total ? timeLeft_.estimate(*done, *total) : std::nullopt;
-    std::string line = figures
-                           ? progressLine(visibleText(label_), fields_.percent, done, total, left)
-                           : progressLine(visibleText(label_), "", std::nullopt, std::nullopt, std::nullopt);
-    if (filling_ && terminal) line += "  (Ctrl-C cancels)";
+    const ProgressFigures& f = fields_.figures;
+    // The user's item by the name the user gave; a step of no item (a journal) by its label.
+    // Before the first item (the items are measured) there is none to name.
+    const std::string name = f.step == RunStep::Measuring ? std::string()
+                             : itemUnderWay_              ? shellQuoted(shown_)
+                                                          : visibleText(label_);
+    if (name.empty() && f.step == RunStep::None) return;
+    const std::size_t width = out_.statusWidth();
+    const std::size_t nameRoom = name.empty() ? 0 : std::min(displayColumns(name), kNameRoom) + 2;
+    std::string figures = runFigures(f, rate_.rate(), width > nameRoom ? width - nameRoom : 0);
+    if (filling_ && displayColumns(figures) + nameRoom + 20 <= width) figures += "  (Ctrl-C cancels)";
+    const std::string line = fitNameAndFigures(name, figures, width);
     if (line == lastLine_) return;
     lastShown_ = now;
     lastLine_ = line;
-    if (toldAsLine && !terminal) return;
-    if (terminal) {
-        out_.status(line);
-    } else {
-        out_.line(line);
-    }
+    out_.status(line);
 }
 
 }  // namespace korvane::cli

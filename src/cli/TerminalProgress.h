@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The progress area of the windows, on standard error: the current name, the percentage, the
-// bytes done and the total, and a time left. On a terminal it is one status line redrawn in
-// place; otherwise a plain line now and then (a log of a cron job wants no carriage returns).
+// The progress of a run on standard error, from the run's own figures: the item as the user
+// named it, how far the whole run has come, its files and bytes, the speed and a time left for
+// the whole run. On a terminal it is one status line redrawn in place, cut to fit without
+// cutting a figure; otherwise one line as each item is done with (a log of a cron job wants no
+// carriage returns).
 
 #include <chrono>
 #include <functional>
@@ -35,21 +37,15 @@ public:
     // disable their cancel button.
     void setFillObserver(std::function<void(bool)> observer) { fillObserver_ = std::move(observer); }
 
-    // Clears the status line at the end of a run.
+    // Clears the status line at the end of a run; off a terminal, says the last item is done.
     void finish();
 
-    // The item of the user's under way, as the user named it, and its size: the line shows it
-    // instead of the engine's labels (the random names of its files), with the bytes written
-    // for it. clearItem() goes back to the engine's labels (a free-space fill).
-    // expected: the bytes the item will take to write, where they can be told (a time left).
-    void setItem(std::string shown, std::optional<std::int64_t> size,
-                 std::optional<std::int64_t> expected = std::nullopt);
-    void clearItem();
-    // A volume's fill begins: the engine's labels name it; `shown` names it as the user did.
+    // The item of the user's under way, as the user named it: the line names it so, never by
+    // the random names its files have meanwhile. Off a terminal, the item before it is said to
+    // be done.
+    void setItem(std::string shown);
+    // A volume's fill begins: `shown` names it as the user did.
     void setVolume(std::string shown);
-    // What the run's done counter will reach for all its items, where it can be told: the run's
-    // share done, for --progress=json.
-    void setRunExpected(std::optional<std::int64_t> expected) { runExpected_ = expected; }
 
     // --quiet: nothing is shown. --verbose: every new label (each step of an item, each file
     // as it is overwritten, under the name it has then) is also written as a line of its own.
@@ -61,7 +57,8 @@ private:
     // --progress=json (the output writes JSON lines): an object for every new step or item, and
     // for new figures at most a few times a second.
     void showJson(bool labelChanged);
-    std::string phase() const;
+    // Off a terminal: one line for the item that has just been done with.
+    void sayItemDone();
 
     TerminalOutput& out_;
     std::function<Clock::time_point()> now_;
@@ -69,23 +66,16 @@ private:
     std::function<void(bool)> fillObserver_;
 
     std::string label_;
-    Activity::Kind activity_ = Activity::Kind::None;  // what label_ says, for the JSON phase
     DisplayFields fields_;
     bool filling_ = false;
-    TimeLeft timeLeft_;
-    std::optional<std::string> item_;
-    std::optional<std::int64_t> itemSize_;
-    std::optional<std::int64_t> itemExpected_;
-    std::int64_t runDone_ = 0;    // the run's done counter as last reported
-    std::int64_t itemStart_ = 0;  // ... as the item began
-    TimeLeft itemRate_;
+    TimeLeft rate_;      // of the bytes overwritten, for the speed
+    std::string shown_;  // the item or volume under way as the user named it
+    bool itemUnderWay_ = false;
     std::optional<Clock::time_point> lastShown_;
     std::string lastLine_;
     bool quiet_ = false;
     bool verbose_ = false;
-    std::string shown_;  // the item or volume under way as the user named it
-    std::optional<std::int64_t> runExpected_;
-    std::string lastPhase_;
+    RunStep lastStep_ = RunStep::None;
     std::string lastJson_;
 };
 

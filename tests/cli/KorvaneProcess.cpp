@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,8 @@ KorvaneProcess::KorvaneProcess(const KorvaneHome& home, const std::vector<std::s
         if (!terminal_ || ::grantpt(terminal_.get()) != 0 || ::unlockpt(terminal_.get()) != 0)
             throw std::runtime_error("no pseudo-terminal");
         terminalName = ::ptsname(terminal_.get());
+        const struct winsize size { 24, static_cast<unsigned short>(home.terminalColumns), 0, 0 };
+        if (::ioctl(terminal_.get(), TIOCSWINSZ, &size) != 0) throw std::runtime_error("terminal size");
     }
     int unread[2] = {-1, -1};
     if (input == Input::NullWithErrorUnread && ::pipe(unread) != 0) throw std::runtime_error("pipe");

@@ -34,6 +34,8 @@ public:
         std::erase_if(extraEnvironment, [&](const std::string& e) { return e.starts_with(name); });
         extraEnvironment.push_back(assignment);
     }
+    // The width of the pseudo-terminal of Input::Terminal.
+    int terminalColumns = 80;
 
 private:
     TempDir dir_;

@@ -52,12 +52,40 @@ TEST(ProgressText, TimeLeftFromTheRateSeenAndOnlyWhileDoneIsBelowTotal) {
     EXPECT_EQ(left.estimate(10, 1000), std::nullopt);
 }
 
-TEST(ProgressText, LineShowsWhatIsKnown) {
-    EXPECT_EQ(progressLine("a.txt", "37.25%", 1048576, 2097152, 42s),
-              "a.txt  37.25%  1.00 MiB of 2.00 MiB  0:42 left");
-    EXPECT_EQ(progressLine("checking for protected folders", "", std::nullopt, std::nullopt, std::nullopt),
-              "checking for protected folders");
-    EXPECT_EQ(progressLine("b", "100.00%", 3, 0, std::nullopt), "b  100.00%  3 B of 0 B");
+struct FiguresCase {
+    std::size_t room;
+    std::string line;
+};
+
+class RunFigures : public ::testing::TestWithParam<FiguresCase> {};
+
+// The whole run's figures; a narrow line loses the speed, then the bytes, then the files, and
+// never the percentage or the time left, nor a piece of one.
+TEST_P(RunFigures, DropTheLeastNeededFirst) {
+    ProgressFigures f;
+    f.step = RunStep::ShreddingNames;
+    f.filesDone = 812;
+    f.filesTotal = 1000;
+    f.overwritten = 1288490188;
+    f.toOverwrite = 3LL << 30;
+    f.fraction = 0.625;
+    f.secondsLeft = 15;
+    EXPECT_EQ(runFigures(f, 45.0 * (1 << 20), GetParam().room), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, RunFigures,
+    ::testing::Values(FiguresCase{80,
+                                  "62.5%  812 of 1000 files  1.20 GiB of 3.00 GiB  45.0 MiB/s  0:15 left"},
+                      FiguresCase{40, "62.5%  812 of 1000 files  0:15 left"},
+                      FiguresCase{20, "62.5%  0:15 left"}, FiguresCase{5, "62.5%  0:15 left"}));
+
+TEST(ProgressText, ThePercentageReaches100OnlyAtTheEnd) {
+    ProgressFigures f;
+    f.fraction = 0.99996;
+    EXPECT_EQ(percentOf(f), 99.9);
+    f.ended = true;
+    EXPECT_EQ(percentOf(f), 100.0);
 }
 
 struct FitCase {

@@ -153,7 +153,10 @@ TEST_F(RunJson, AFreeSpaceFillGivesItsFiguresAndItsOutcome) {
     ASSERT_FALSE(fill.empty()) << r.err;
     bool filled = false;
     for (const QJsonObject& p : fill) {
-        EXPECT_EQ(str(p["item"]), "jsonfill");
+        // Before the first item the run measures its items: none is under way.
+        if (str(p["phase"]) != "measuring") {
+            EXPECT_EQ(str(p["item"]), "jsonfill");
+        }
         filled = filled || (str(p["phase"]) == "filling-free-space" && p["bytesDone"].toInteger() > 0);
     }
     EXPECT_TRUE(filled) << r.err;

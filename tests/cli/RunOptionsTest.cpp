@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "KorvaneProcess.h"
+#include "cli/ProgressText.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 #include "support/TestVolume.h"
 
 namespace korvane::test {
 namespace {
+
+using cli::displayColumns;
 
 class RunOptions : public ::testing::Test {
 protected:
@@ -110,6 +115,39 @@ TEST_F(RunOptions, AVolumeNameThatTwoVolumesShareIsAmbiguous) {
     EXPECT_NE(r.err.find("\n  " + first.path()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\n  " + second.path()), std::string::npos) << r.err;
     EXPECT_EQ(folderEntries(first.path()), (std::vector<std::string>{"lost+found"}));
+}
+
+// At 40 columns the status line keeps the item's name and its figures whole: the name is cut in
+// its middle, a figure never.
+TEST_F(RunOptions, ProgressFitsANarrowTerminalWithEveryFigureWhole) {
+    home.terminalColumns = 40;
+    ASSERT_EQ(::mkdir((work / "holiday-photos-2026").c_str(), 0755), 0);
+    for (int i = 0; i < 200; ++i)
+        makeFileOfSize(work / ("holiday-photos-2026/" + std::to_string(i)), 8 << 10);
+
+    KorvaneProcess p(home, {"shred", "--yes", "--passes", "3", "holiday-photos-2026"}, Input::Terminal,
+                     work.path());
+    const Finished r = p.wait();
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::size_t statusLines = 0;
+    for (std::size_t at = r.err.find('\r'); at != std::string::npos; at = r.err.find('\r', at + 1)) {
+        const std::size_t end = r.err.find("\x1b[K", at);
+        const std::string status = r.err.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        // The terminal ends each line with "\r\n" too: only a line redrawn in place counts.
+        if (status.find('%') == std::string::npos || status.find('\n') != std::string::npos) continue;
+        ++statusLines;
+        EXPECT_LE(displayColumns(status), 40u) << status;
+        // Before the first item the items are measured: no name yet.
+        if (status.rfind("measuring", 0) != 0) {
+            EXPECT_EQ(status.rfind("hol", 0), 0u) << status;
+        }
+        EXPECT_TRUE(std::regex_search(status, std::regex("  [0-9]+\\.[0-9]%(  |$)"))) << status;
+        if (status.find("left") != std::string::npos) {
+            EXPECT_TRUE(std::regex_search(status, std::regex("  ([0-9]+:)?[0-9]+:[0-9]{2} left$"))) << status;
+        }
+    }
+    EXPECT_GT(statusLines, 0u) << r.err;
 }
 
 }  // namespace

@@ -122,7 +122,13 @@ TEST_F(ShredCommand, YesToAllAnswersTheRestOfTheRun) {
     EXPECT_FALSE(exists(work / "b.txt"));
     EXPECT_EQ(occurrences(r.err, "== Shred this item? =="), 1u) << r.err;
     // On a terminal the progress is one line, redrawn in place.
-    EXPECT_NE(r.err.find("\rchecking for protected folders\x1b[K"), std::string::npos) << r.err;
+    const std::size_t status = r.err.find("/a.txt  ");
+    ASSERT_NE(status, std::string::npos) << r.err;
+    const std::size_t begin = r.err.rfind('\r', status);
+    const std::size_t end = r.err.find("\x1b[K", status);
+    ASSERT_NE(begin, std::string::npos) << r.err;
+    ASSERT_NE(end, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(begin, end - begin).find('\n'), std::string::npos) << r.err;
 }
 
 TEST_F(ShredCommand, AnInterruptAtTheQuestionDeclinesAndStopsTheRun) {

@@ -53,7 +53,7 @@ TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
         runKorvane(home, {"shred", "--yes", "dup.txt", work / "dup.txt", "./dup.txt"}, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(work / "dup.txt"));
-    EXPECT_EQ(occurrences(r.err, "checking for protected folders"), 1u) << r.err;
+    EXPECT_EQ(occurrences(r.err, "korvane: done with "), 1u) << r.err;
 }
 
 // A name with a line end in it is said as the shell would quote it: one line, pasteable.

@@ -35,8 +35,17 @@ protected:
             text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
-    static DisplayFields fields(const char* percent, const char* done, const char* total, bool busy = false) {
-        return DisplayFields{busy ? 50.0 : 0.0, busy, percent, total, done};
+    static DisplayFields fields(double fraction, std::optional<std::int64_t> secondsLeft, bool busy = false) {
+        DisplayFields f;
+        f.indeterminate = busy;
+        f.figures.step = busy ? RunStep::Checking : RunStep::ShreddingNames;
+        f.figures.filesDone = 3;
+        f.figures.filesTotal = 10;
+        f.figures.overwritten = 1 << 20;
+        f.figures.toOverwrite = 4 << 20;
+        f.figures.fraction = fraction;
+        f.figures.secondsLeft = secondsLeft;
+        return f;
     }
 
     Pipe pipe;
@@ -45,55 +54,44 @@ protected:
     TerminalProgress progress{out, [this] { return now; }};
 };
 
-TEST_F(PlainProgress, ALineAtMostEverySecondAndNoneForTheIdleDisplay) {
-    progress.setFields(fields("00.00%", "0", "0"));
-    progress.setActivity(Activity());
-    EXPECT_EQ(written(), "") << "the idle state between steps";
-
-    progress.setActivity(Activity(Activity::Kind::Overwriting, "FreeSpace.0"));
-    progress.setFields(fields("25.00%", "1048576", "4194304"));
-    EXPECT_EQ(written(), "FreeSpace.0\n") << "no figures yet";
-    now += 500ms;
-    progress.setFields(fields("50.00%", "2097152", "4194304"));
-    EXPECT_EQ(written(), "") << "too soon";
-    now += 600ms;
-    progress.setFields(fields("75.00%", "3145728", "4194304"));
-    EXPECT_EQ(written(), "FreeSpace.0  75.00%  3.00 MiB of 4.00 MiB  0:00 left\n");
+// A log of a cron job: no carriage returns and no line per figure, one line per item done with,
+// naming it as the user did, however its files are named meanwhile.
+TEST_F(PlainProgress, OneLinePerItemDoneWithTheRunsFigures) {
+    progress.setItem("photos");
+    progress.setActivity(Activity(Activity::Kind::Overwriting, "8Gj7yr6NpsKBRzpG"));
+    for (int i = 0; i < 5; ++i) {
+        now += 2s;
+        progress.setFields(fields(0.1 * i, 15));
+    }
+    EXPECT_EQ(written(), "");
+    progress.setItem("b.txt");
+    EXPECT_EQ(written(), "korvane: done with photos (run 40.0% done, 0:15 left)\n");
+    DisplayFields end = fields(1.0, std::nullopt);
+    end.figures.ended = true;
+    progress.setFields(end);
+    progress.finish();
+    EXPECT_EQ(written(), "korvane: done with b.txt (run 100.0% done)\n");
 }
 
-TEST_F(PlainProgress, TheBusyStateIsAnItemBoundaryAndShowsNoFigures) {
+TEST_F(PlainProgress, TheBusyStateIsAnItemBoundary) {
     int boundaries = 0;
     progress.setBusyObserver([&] { ++boundaries; });
     progress.setActivity(Activity(Activity::Kind::CheckingItem));
-    progress.setFields(fields("00.00%", "0", "0", true));
+    progress.setFields(fields(0, std::nullopt, true));
     EXPECT_EQ(boundaries, 1);
-    EXPECT_EQ(written(), "checking for protected folders\n");
-    progress.setFields(fields("100.00%", "131072", "0"));  // overwriting a file: no boundary
+    progress.setFields(fields(0.2, std::nullopt));  // overwriting a file: no boundary
     EXPECT_EQ(boundaries, 1);
 }
 
-// The user's item by the name the user gave, with the bytes overwritten for it alone (the run's
-// counter still holds the items before it, and the engine's label is a random name), and a time
-// left from what the item will take.
-TEST_F(PlainProgress, AnItemShowsItsOwnFigures) {
-    progress.setActivity(Activity(Activity::Kind::Overwriting, "first"));
-    progress.setFields(fields("100.00%", "5242880", "1048576"));
-    (void)written();
-    progress.setItem("big.bin", 300 << 20, 12 << 20);
-    progress.setActivity(Activity(Activity::Kind::Overwriting, "8Gj7yr6NpsKBRzpG"));
-    now += 2s;
-    progress.setFields(fields("100.00%", "7340032", "1048576"));
-    EXPECT_EQ(written(), "big.bin  2.00 MiB overwritten  item 300 MiB\n");
-    now += 2s;
-    progress.setFields(fields("100.00%", "11534336", "1048576"));
-    EXPECT_EQ(written(), "big.bin  6.00 MiB overwritten  item 300 MiB  2.00 MiB/s  0:03 left\n");
-
-    progress.clearItem();
-    progress.setActivity(Activity(Activity::Kind::FillingFreeSpace, "Root"));
-    now += 2s;
-    progress.setFields(fields("50.00%", "1048576", "2097152"));
-    EXPECT_EQ(written(), "free space of Root  50.00%  1.00 MiB of 2.00 MiB\n")
-        << "a fill keeps the run's figures";
+// --progress=json: the run's figures as they are, the item as the user named it.
+TEST_F(PlainProgress, JsonLinesCarryTheRunsFigures) {
+    out.setJsonLines(true);
+    progress.setItem("photos");
+    progress.setFields(fields(0.4, 15));
+    EXPECT_EQ(written(),
+              "{\"type\":\"progress\",\"phase\":\"shredding-names\",\"item\":\"photos\",\"file\":\"\","
+              "\"percent\":40.000,\"filesDone\":3,\"filesTotal\":10,\"data\":0,\"bytesDone\":1048576,"
+              "\"bytesTotal\":4194304,\"secondsLeft\":15}\n");
 }
 
 TEST_F(PlainProgress, FillStateIsPassedOn) {
