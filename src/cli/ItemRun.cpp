@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -57,6 +58,7 @@ ItemRun::ItemRun(CliSession& session, InterruptWatcher& interrupts)
             session_.progress().setVolume(planned != planned_.end() ? planned->second->given : *n.object);
             std::lock_guard lock(currentMutex_);
             current_.clear();
+            currentShown_.clear();
         }));
     interrupts_.setHandler([this](int signal, int count) { onInterrupt(signal, count); });
 }
@@ -84,10 +86,33 @@ void ItemRun::onInterrupt(int signal, int count) {
             cancelled = true;
         }
     }
-    session_.err().line(cancelled
-                            ? "korvane: cancelling the free-space fill; its files are being removed "
-                              "(interrupt again to stop at once and leave them)"
-                            : "korvane: stopping after the current item (interrupt again to stop at once)");
+    if (cancelled) {
+        session_.err().line(
+            "korvane: cancelling the free-space fill; its files are being removed (interrupt again to stop "
+            "at "
+            "once and leave them)");
+        return;
+    }
+    std::string shown;
+    std::uint64_t files = 0;
+    std::uint64_t before = 0;
+    {
+        std::lock_guard lock(currentMutex_);
+        shown = currentShown_;
+        files = currentFiles_;
+        before = filesDoneBefore_;
+    }
+    if (shown.empty()) {
+        session_.err().line("korvane: stopping before the next item; interrupt again to stop now");
+        return;
+    }
+    // A folder is finished whole (a half-renamed one would be worse): say how much of it is left.
+    const std::uint64_t done = session_.progress().figures().filesDone - before;
+    const std::string left = files > 1 ? " (" + std::to_string(files - std::min(done, files)) + " of " +
+                                             std::to_string(files) + " files left)"
+                                       : "";
+    session_.err().line("korvane: finishing " + shellQuoted(shown) + left +
+                        ", then stopping; interrupt again (Ctrl-C) to stop now");
 }
 
 void ItemRun::onFill(bool running) {
@@ -106,7 +131,14 @@ void ItemRun::onItemBegins() {
         current_ = entry;
     }
     const auto planned = planned_.find(entry);
-    session_.progress().setItem(planned != planned_.end() ? planned->second->given : entry);
+    const std::string shown = planned != planned_.end() ? planned->second->given : entry;
+    {
+        std::lock_guard lock(currentMutex_);
+        currentShown_ = shown;
+        currentFiles_ = planned != planned_.end() ? planned->second->files : 0;
+        filesDoneBefore_ = session_.progress().figures().filesDone;
+    }
+    session_.progress().setItem(shown);
     if (verbose_) session_.err().line("korvane: shredding " + shellQuoted(entry));
 }
 

@@ -32,6 +32,7 @@ struct PlannedEntry {
     // run goes on without it.
     std::optional<ShredProblem> missing = {};
     std::optional<std::int64_t> bytes = {};  // the files' data as found, or the free space to fill
+    std::uint64_t files = 0;                 // the files in it (not its folders)
     int namesOutside = 0;                    // a single file's names outside what the user chose
     std::string mountPoint = {};             // the volume it lies on, for what that volume keeps
 };
@@ -78,6 +79,10 @@ private:
     const std::vector<std::string>* list_ = nullptr;
     std::mutex currentMutex_;
     std::string current_;  // the entry under way
+    // ... as the user named it, its files, and the run's files done as it began (under currentMutex_)
+    std::string currentShown_;
+    std::uint64_t currentFiles_ = 0;
+    std::uint64_t filesDoneBefore_ = 0;
     ObserverRegistration freespaceObserver_;
 };
 

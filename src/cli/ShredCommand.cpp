@@ -146,6 +146,7 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         }
         const ItemSize size = sizeOfItem(p.entry);
         p.bytes = size.bytes;
+        p.files = size.files;
         if (const auto more = outside.find(p.entry); more != outside.end()) p.namesOutside = more->second;
         if (mounts) p.mountPoint = mountPointOf(p.entry, mounts.value());
     }

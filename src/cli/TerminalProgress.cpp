@@ -28,8 +28,17 @@ TerminalProgress::TerminalProgress(TerminalOutput& out, std::function<Clock::tim
 void TerminalProgress::setFields(const DisplayFields& fields) {
     if (fields.indeterminate && busyObserver_) busyObserver_();
     fields_ = fields;
+    {
+        std::lock_guard lock(figuresMutex_);
+        figures_ = fields.figures;
+    }
     rate_.sample(now_(), fields.figures.overwritten);
     show(false);
+}
+
+ProgressFigures TerminalProgress::figures() const {
+    std::lock_guard lock(figuresMutex_);
+    return figures_;
 }
 
 void TerminalProgress::setActivity(const Activity& activity) {

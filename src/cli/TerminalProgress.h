@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,9 @@ public:
     // A volume's fill begins: `shown` names it as the user did.
     void setVolume(std::string shown);
 
+    // The run's figures as last shown; safe from any thread (an interrupt tells them).
+    ProgressFigures figures() const;
+
     // --quiet: nothing is shown. --verbose: every new label (each step of an item, each file
     // as it is overwritten, under the name it has then) is also written as a line of its own.
     void setQuiet(bool quiet) { quiet_ = quiet; }
@@ -67,6 +71,8 @@ private:
 
     std::string label_;
     DisplayFields fields_;
+    mutable std::mutex figuresMutex_;
+    ProgressFigures figures_;  // a copy of fields_.figures, under figuresMutex_
     bool filling_ = false;
     TimeLeft rate_;      // of the bytes overwritten, for the speed
     std::string shown_;  // the item or volume under way as the user named it

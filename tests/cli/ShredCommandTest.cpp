@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "KorvaneProcess.h"
 #include "support/ParamNames.h"
 #include "support/ScopedTmpfs.h"
@@ -182,7 +184,8 @@ TEST_P(InterruptedShredBy, FinishesTheItemUnderWayThenDiesOfTheSignal) {
     EXPECT_EQ(r.signal, GetParam()) << r.err;
     EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"small.txt"})) << "no half-shredded item";
     EXPECT_EQ(readFile(fs.path() + "/small.txt"), "keep me");
-    EXPECT_NE(r.err.find("stopping after the current item"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvane: finishing " + fs.path() + "/big.bin, then stopping"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("not shredded (interrupted): " + fs.path() + "/small.txt"), std::string::npos)
         << r.err;
 
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedShredBy, ::testing::Values(SIGINT, 
 TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
     auto p = startOnBigFile();
     p->signal(SIGINT);
-    ASSERT_TRUE(p->waitForError("stopping after the current item"));
+    ASSERT_TRUE(p->waitForError("then stopping"));
     p->signal(SIGINT);
     const Finished r = p->wait();
     EXPECT_EQ(r.signal, SIGINT) << r.err;
@@ -206,6 +209,22 @@ TEST_F(InterruptedShred, ASecondInterruptEndsAtOnceAndSaysWhatIsLeft) {
         << r.err;
     EXPECT_NE(r.err.find("korvane: a holding folder is left: '" + fs.path() + "/Korvane X Items ("),
               std::string::npos)
+        << r.err;
+}
+
+// A folder is finished whole: the first interrupt says at once how much of it is left.
+TEST_F(InterruptedShred, AnInterruptDuringAFolderSaysHowMuchOfItIsLeft) {
+    ASSERT_EQ(::mkdir((fs.path() + "/photos").c_str(), 0755), 0);
+    for (int i = 0; i < 40; ++i) makeFileOfSize(fs.path() + "/photos/" + std::to_string(i), 256 << 10);
+    KorvaneProcess p(home, {"shred", "--yes", fs.path() + "/photos"});
+    ASSERT_TRUE(eventually([&] { return holdsHoldingFolder(fs.path()); }));
+    p.signal(SIGINT);
+    ASSERT_TRUE(p.waitForError("then stopping"));
+    const Finished r = p.wait();
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("korvane: finishing " + fs.path() +
+                                                    "/photos \\([0-9]+ of 40 files left\\), then stopping; "
+                                                    "interrupt again \\(Ctrl-C\\) to stop now\n")))
         << r.err;
 }
 
