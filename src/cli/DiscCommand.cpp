@@ -28,37 +28,38 @@ namespace korvane::cli {
 const char* discHelpText() {
     return R"(Usage: korvane disc [--drive ADDRESS] [--yes]
 
-Destroys everything on a rewritable disc, as the windows' Shred Disc command does: the disc
-is erased in full, one track of the overwrite pattern of the settings (OverwritePattern) is
-burnt over the whole medium, the disc is erased again and ejected. CD-RW and sequential
-DVD-RW are blanked; DVD+RW, DVD-RAM and BD-RE have no blanking, so their erases overwrite
-the whole medium with zeros. Write-once discs are refused.
+Destroys everything on a rewritable disc: the disc is erased in full, one track
+of the overwrite pattern of the settings (OverwritePattern) is burnt over the
+whole medium, the disc is erased again and ejected. CD-RW and sequential DVD-RW
+are blanked; DVD+RW, DVD-RAM and BD-RE have no blanking, so their erases
+overwrite the whole medium with zeros. Write-once discs are refused.
 
-Without --drive, the drives are listed; when there is exactly one, it is used. The address
-is libburn's: "/dev/sr0", or a pseudo-drive "stdio:PATH" (a block device or file, written
-from its first byte like a DVD-RAM; it cannot be erased, so its erases fail and the pattern
-track alone covers it).
+Without --drive, the drives are listed; when there is exactly one, it is used.
+The address is libburn's: "/dev/sr0", or a pseudo-drive "stdio:PATH" (a block
+device or file, written from its first byte like a DVD-RAM; it cannot be
+erased, so its erases fail and the pattern track alone covers it).
 
-Ctrl-C (SIGINT, also SIGTERM and SIGHUP) before the first erase ends korvane at once. Once
-the drive is at work, neither an erase nor a burn can be stopped half-way: the step under
-way ends, and korvane stops before the next one (the disc stays in the drive). A second
-Ctrl-C stops at once.
+Ctrl-C (SIGINT, also SIGTERM and SIGHUP) before the first erase ends korvane at
+once. Once the drive is at work, neither an erase nor a burn can be stopped
+half-way: the step under way ends, and korvane stops before the next one (the
+disc stays in the drive). A second Ctrl-C stops at once.
 
-Before anything is erased korvane asks; the default answer is "No", and it is "No" when
-standard input is not a terminal.
+Before anything is erased korvane asks; the default answer is "No", and it is
+"No" when standard input is not a terminal.
 
 Options:
       --drive ADDRESS  the drive to use
   -y, --yes            answer the question "Yes"
   -h, --help           show this help
 
-A failed first erase does not stop the burn, and a failed final erase does not stop the
-eject; a failed burn ends the work (the drive is let go, the disc stays in). Each failure
-is shown in libburn's words. Nothing is written to the activity log.
+A failed first erase does not stop the burn, and a failed final erase does not
+stop the eject; a failed burn ends the work (the drive is let go, the disc
+stays in). Each failure is shown in libburn's words. Nothing is written to the
+activity log.
 
-Exit status: 0 when every step was done, 1 when a step failed, the question was answered
-"No", or the drive could not be had or held no rewritable disc; 2 when the command line
-was wrong or several drives were found and none was named.
+Exit status: 0 when every step was done, 1 when a step failed, the question was
+answered "No", or the drive could not be had or held no rewritable disc; 2 when
+the command line was wrong or several drives were found and none was named.
 )";
 }
 

@@ -13,6 +13,7 @@
 #include "cli/ProgressText.h"
 #include "cli/RunJson.h"
 #include "cli/RunOutcome.h"
+#include "cli/SettingsText.h"
 #include "cli/ShellQuote.h"
 #include "cli/TextEncoding.h"
 #include "platform/Paths.h"
@@ -38,6 +39,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     }
     return names;
 }
+
+// The log's lines that state the settings, which --verbose states in words of its own.
+constexpr std::string_view kSettingsLinePrefix = "Settings: ";
+constexpr std::string_view kStandardsLinePrefix = "Government Standards: ";
 
 }  // namespace
 
@@ -179,7 +184,15 @@ int ItemRun::run(std::vector<PlannedEntry> plan) {
             NotificationCenter& center = session_.notifications();
             logObserver_ = ObserverRegistration(
                 center, center.addObserver(kLoggerLogNotification, [this](const Notification& n) {
-                    if (n.object) session_.err().line("korvane: " + visibleText(*n.object));
+                    if (!n.object) return;
+                    // The log keeps its own lines for the settings; a person reads them so.
+                    if (n.object->rfind(kSettingsLinePrefix, 0) == 0) {
+                        session_.err().line("korvane: settings of this run: " +
+                                            runSettingsText(*session_.preferences().preferences()));
+                        return;
+                    }
+                    if (n.object->rfind(kStandardsLinePrefix, 0) == 0) return;
+                    session_.err().line("korvane: " + visibleText(*n.object));
                 }));
         }
         list_ = &list;

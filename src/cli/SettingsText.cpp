@@ -28,8 +28,8 @@ constexpr std::array<ListPosition, 16> kNumberOfWrites{{
 }};
 
 constexpr std::array<ListPosition, 6> kOverwritePattern{{
-    {0, "Dovrel (random data, refilled before every pass)"},
-    {2, "random (random data, refilled before every pass)"},
+    {0, "random data, refilled before every pass (the factory setting)"},
+    {2, "random data, refilled before every pass (as 0)"},
     {3, "zeros (0x0000)"},
     {4, "ones (0xFFFF)"},
     {5, "zeros and ones (0x5555)"},
@@ -148,6 +148,23 @@ Result<std::int64_t> parseSettingValue(SettingKey key, std::string_view text) {
     }
     return Error{0, "'" + std::string(text) + "' is not a position of " + name + ": give one of " +
                         positions + " (korvane settings " + name + " lists them)"};
+}
+
+std::string runSettingsText(const SettingsValues& settings) {
+    std::string standards;
+    auto add = [&standards](const std::string& name) { standards += (standards.empty() ? "" : ", ") + name; };
+    if (settings.flag(SettingKey::DoDSanitize)) add("DoD Sanitize");
+    if (settings.flag(SettingKey::NSA)) add("NSA");
+    if (settings.flag(SettingKey::DoE)) {
+        add("DoE, its last pass " +
+            valueMeaning(SettingKey::DoEPattern, settings.get(SettingKey::DoEPattern)));
+    }
+    return "passes per chunk: " +
+           valueMeaning(SettingKey::NumberOfWrites, settings.get(SettingKey::NumberOfWrites)) +
+           "; pattern: " +
+           valueMeaning(SettingKey::OverwritePattern, settings.get(SettingKey::OverwritePattern)) +
+           "; standards: " +
+           (standards.empty() ? std::string("none") : standards + " (their pass sequences apply)");
 }
 
 }  // namespace korvane::cli

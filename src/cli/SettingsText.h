@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/Result.h"
+#include "settings/Preferences.h"
 #include "settings/SettingKey.h"
 
 namespace korvane::cli {
@@ -31,6 +32,10 @@ std::string valueText(SettingKey key, std::int64_t value);
 // The meaning of a list position, or of a value another tool stored that no position has.
 // Empty for a switch.
 std::string valueMeaning(SettingKey key, std::int64_t value);
+
+// The settings a run uses, in words, for --verbose: "passes per chunk: 3 passes; pattern: zeros
+// (0x0000); standards: none".
+std::string runSettingsText(const SettingsValues& settings);
 
 // A setting's key in any letter case ("numberofwrites" is "NumberOfWrites").
 std::optional<SettingKey> settingKeyForName(std::string_view name);
