@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliTexts.h"
 
+#include "cli/ShellQuote.h"
 #include "platform/PathAt.h"
 #include "volumes/FreeBytes.h"
 
@@ -36,7 +37,11 @@ std::string protectedMessage(ProtectedRule rule, const std::string& item) {
 
 }  // namespace
 
-QuestionText questionText(const Question& q) {
+QuestionText questionText(const Question& given) {
+    // Names as the shell quotes them: a name with a blank, a line end or an escape sequence is
+    // still one pasteable word, and cannot drive the terminal.
+    Question q = given;
+    q.subject = shellQuoted(given.subject);
     switch (q.kind) {
         case Question::Kind::ConfirmItem: {
             std::string message = "Shred " + q.subject +

@@ -64,6 +64,9 @@ TEST_F(SafeOutput, AnOddNameNeverReachesATerminalRaw) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("\x1b[2J"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("x\ry"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Shred '" + work / "e'$'\\E''[2Jx'$'\\r''y'$'\\n''z'?"), std::string::npos)
+        << "the question quotes it\n"
+        << r.err;
 }
 
 // The log keeps names as they were; korvane log shows their control bytes as escapes.
