@@ -14,7 +14,8 @@ namespace korvane::cli {
 bool shredsFreeSpaceNow(const CommandLine& line) {
     if (line.help || line.version) return false;
     if (line.command == Command::Freespace) return !line.dryRun;
-    return line.command == Command::Schedule && line.operands == std::vector<std::string>{"run"};
+    // "schedule run" with its options (the packaged timer runs "schedule run --if-due --quiet").
+    return line.command == Command::Schedule && !line.operands.empty() && line.operands.front() == "run";
 }
 
 void attendToLeftovers(const CommandLine& line) {

@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase{"Volumes", {"volumes", "--json"}, false},
                       LeftoverCase{"Settings", {"settings"}, false}, LeftoverCase{"Log", {"log"}, false},
                       LeftoverCase{"Freespace", {"freespace", "--yes", "--passes", "1", "VOL"}, true},
-                      LeftoverCase{"ScheduleRun", {"schedule", "run"}, true}),
+                      LeftoverCase{"ScheduleRun", {"schedule", "run"}, true},
+                      LeftoverCase{"ScheduleRunIfDue", {"schedule", "run", "--if-due", "--quiet"}, true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
