@@ -18,6 +18,18 @@
 namespace korvane::test {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // Named after the test's own folder, so that no volume of another test run on the machine
 // has the name the schedule chooses.
 std::string uniqueName(const TempDir& dir) { return "sched-" + dir.path().substr(dir.path().rfind('/') + 1); }
@@ -277,6 +289,9 @@ TEST_F(ScheduleCommand, TwoVolumesOfOneNameAreToldApart) {
 // hour runs at the jump, and after the first of an hour that comes twice the next run is the next
 // day's.
 TEST_F(ScheduleCommand, NextRunAcrossClockChangesOfOddLengths) {
+    // libfaketime's clock_gettime calls itself through ThreadSanitizer's interceptors while it
+    // starts, and the program never gets further.
+    if (kThreadSanitizer) GTEST_SKIP() << "libfaketime cannot be preloaded into a ThreadSanitizer build";
     const char* const faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     if (::access(faketime, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
     struct Row {
