@@ -28,8 +28,8 @@ constexpr std::array<ListPosition, 16> kNumberOfWrites{{
 }};
 
 constexpr std::array<ListPosition, 6> kOverwritePattern{{
-    {0, "random data, refilled before every pass (the factory setting)"},
-    {2, "random data, refilled before every pass (as 0)"},
+    {0, "random data, refilled before every pass; the factory setting"},
+    {2, "random data, refilled before every pass, as 0"},
     {3, "zeros (0x0000)"},
     {4, "ones (0xFFFF)"},
     {5, "zeros and ones (0x5555)"},
