@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <algorithm>
 #include <cmath>
 
 #include "volumes/FreeBytes.h"
@@ -89,6 +90,45 @@ QString threeFigures(double value) {
 }
 
 }  // namespace
+
+QString stepText(RunStep step, bool overwritingAFile) {
+    if (overwritingAFile && (step == RunStep::ShreddingNames || step == RunStep::Removing))
+        return QObject::tr("Overwriting");
+    switch (step) {
+        case RunStep::None:
+            break;
+        case RunStep::Measuring:
+            return QObject::tr("Measuring");
+        case RunStep::Checking:
+            return QObject::tr("Checking for protected folders");
+        case RunStep::ShreddingNames:
+            return QObject::tr("Shredding names");
+        case RunStep::Removing:
+            return QObject::tr("Removing");
+        case RunStep::FillingFreeSpace:
+            return QObject::tr("Shredding free space");
+        case RunStep::OverwritingJournal:
+            return QObject::tr("Overwriting the journal");
+    }
+    return QObject::tr("Progress");
+}
+
+QString percentText(double fraction) {
+    // Rounded down: a run one byte short of its end does not read "100.00%".
+    // The small addition keeps a product such as 0.29 x 10,000 from falling a hair short.
+    const double hundredths = std::floor(std::clamp(fraction, 0.0, 1.0) * 10000.0 + 1e-6);
+    return QString::asprintf("%.2f%%", hundredths / 100.0);
+}
+
+QString filesText(std::uint64_t done, std::uint64_t total) {
+    const QLocale locale;
+    return QObject::tr("%1 of %2").arg(locale.toString(static_cast<qulonglong>(done)),
+                                       locale.toString(static_cast<qulonglong>(total)));
+}
+
+QString ofText(std::int64_t done, std::int64_t total) {
+    return QObject::tr("%1 of %2").arg(readableBytes(done), readableBytes(total));
+}
 
 QString readableBytes(std::int64_t bytes) {
     if (bytes < 1024 && bytes > -1024)

@@ -10,11 +10,21 @@
 #include <string>
 
 #include "shred/Activity.h"
+#include "shred/RunProgress.h"
 
 namespace korvane::desktop {
 
 // What the progress label says a run is doing, and what a run left undone when it ended.
 std::string activityText(const Activity& activity);
+// The step under way in plain words: "Overwriting" while a file is, "Shredding names",
+// "Removing", "Overwriting the journal"; "Progress" when no run is under way.
+QString stepText(RunStep step, bool overwritingAFile);
+// "47.12%": rounded down, so only a run that has ended reads "100.00%".
+QString percentText(double fraction);
+// "1,234 of 5,000", grouped as the locale groups digits.
+QString filesText(std::uint64_t done, std::uint64_t total);
+// "1.22 GiB of 2.44 GiB".
+QString ofText(std::int64_t done, std::int64_t total);
 
 // "0 bytes", "512 bytes", "1.5 KiB", "12.3 MiB", "1.07 GiB": three significant figures.
 QString readableBytes(std::int64_t bytes);

@@ -30,9 +30,20 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A run's figures are there from its first record on: the files it plans to destroy, or the
+// free space of a volume it fills, or a step that has begun.
+bool runUnderWay(const ProgressFigures& f) {
+    return !f.ended && (f.step != RunStep::None || f.filesTotal > 0 || f.toOverwrite > 0);
+}
+
 }  // namespace
 
 ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
+    heading_ = new QLabel(tr("Progress"), this);
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    heading_->setFont(bold);
+
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);  // it shows file names
     // A long name must not widen the window: the label takes the width it is given and elides.
@@ -40,15 +51,16 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     label_->setMinimumHeight(label_->fontMetrics().height());
 
     bar_ = new QProgressBar(this);
-    bar_->setRange(0, 100);
+    bar_->setRange(0, kBarSteps);
     bar_->setValue(0);
     bar_->setTextVisible(false);
 
     percent_ = valueLabel(QStringLiteral("00.00%"), this);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100.00%")));
-    total_ = valueLabel(readableBytes(0), this);
-    done_ = valueLabel(readableBytes(0), this);
+    files_ = valueLabel(QString(), this);
+    data_ = valueLabel(QString(), this);
+    overwritten_ = valueLabel(QString(), this);
     rate_ = caption(QString(), this);
     clock_.start();
 
@@ -60,37 +72,41 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     cancel_->setEnabled(false);  // only while a volume's free space is being filled
     connect(cancel_, &QPushButton::clicked, this, &ProgressView::cancelFreespaceClicked);
 
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(heading_);
+    labelRow->addSpacing(8);
+    labelRow->addWidget(label_, 1);
+
     auto* barRow = new QHBoxLayout;
     barRow->addWidget(bar_, 1);
     barRow->addWidget(percent_);
 
+    // The figures on a row of their own and the controls on the next: neither may push the
+    // other out of sight in a narrow window.
     auto* figures = new QHBoxLayout;
-    figures->addWidget(caption(tr("Total:"), this));
-    figures->addWidget(total_);
+    figures->addWidget(caption(tr("Files:"), this));
+    figures->addWidget(files_);
     figures->addSpacing(18);
-    figures->addWidget(caption(tr("Done:"), this));
-    figures->addWidget(done_);
+    figures->addWidget(caption(tr("Data:"), this));
+    figures->addWidget(data_);
     figures->addSpacing(18);
-    figures->addWidget(rate_);
+    figures->addWidget(caption(tr("Overwritten:"), this));
+    figures->addWidget(overwritten_);
     figures->addStretch(1);
-    figures->addWidget(yesToAll_);
-    figures->addSpacing(12);
-    figures->addWidget(cancel_);
 
-    auto* heading = new QLabel(tr("Progress"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    auto* labelRow = new QHBoxLayout;
-    labelRow->addWidget(heading);
-    labelRow->addSpacing(8);
-    labelRow->addWidget(label_, 1);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(rate_, 1);
+    controls->addWidget(yesToAll_);
+    controls->addSpacing(12);
+    controls->addWidget(cancel_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(labelRow);
     layout->addLayout(barRow);
     layout->addLayout(figures);
+    layout->addLayout(controls);
+    showIdle();
 }
 
 void ProgressView::setFields(const DisplayFields& fields) {
@@ -123,38 +139,62 @@ void ProgressView::drainMailbox() {
     if (fields) showFields(*fields);
 }
 
-void ProgressView::showFields(const DisplayFields& fields) {
-    if (fields.indeterminate) {
-        bar_->setRange(0, 0);  // the busy animation
-    } else {
-        bar_->setRange(0, 100);
-        bar_->setValue(static_cast<int>(std::lround(std::clamp(fields.bar, 0.0, 100.0))));
-    }
-    percent_->setText(QString::fromStdString(fields.percent));
-    total_->setText(readableBytes(fields.totalBytes));
-    total_->setToolTip(exactBytes(fields.totalBytes));
-    done_->setText(readableBytes(fields.doneBytes));
-    done_->setToolTip(exactBytes(fields.doneBytes));
+void ProgressView::showIdle() {
+    bar_->setRange(0, kBarSteps);
+    bar_->setValue(0);
+    percent_->setText(percentText(0));
+    files_->setText(QStringLiteral("\u2013"));
+    data_->setText(QStringLiteral("\u2013"));
+    data_->setToolTip(QString());
+    overwritten_->setText(QStringLiteral("\u2013"));
+    overwritten_->setToolTip(QString());
+    heading_->setText(stepText(RunStep::None, false));
+    runItem_.clear();
+    progressRate_.reset();
+    rate_->clear();
+    showElidedLabel();
+}
 
-    // The busy, idle and end states show zeros: the measurement starts again after them.
-    if (fields.doneBytes == 0 && fields.totalBytes == 0) {
-        progressRate_.reset();
-        rate_->clear();
+// The engine's own counters run ahead of their total by design; what is shown is the run's
+// figures (RunProgress): planned before the first item, so they never climb, and a bar that
+// reaches its end only with the run.
+void ProgressView::showFields(const DisplayFields& fields) {
+    const ProgressFigures& f = fields.figures;
+    if (!runUnderWay(f)) {
+        showIdle();
         return;
     }
-    progressRate_.sample(static_cast<double>(clock_.nsecsElapsed()) / 1e9, fields.doneBytes);
+    const bool measuring = f.step == RunStep::Measuring;
+    if (measuring) {
+        bar_->setRange(0, 0);  // the busy animation: nothing is known yet
+    } else {
+        bar_->setRange(0, kBarSteps);
+        bar_->setValue(static_cast<int>(std::floor(std::clamp(f.fraction, 0.0, 1.0) * kBarSteps)));
+    }
+    percent_->setText(percentText(f.fraction));
+    // A fill or a journal's turn has no files of the user's.
+    files_->setText(f.filesTotal > 0 ? filesText(f.filesDone, f.filesTotal) : QStringLiteral("\u2013"));
+    data_->setText(readableBytes(f.data));
+    data_->setToolTip(exactBytes(f.data));
+    overwritten_->setText(ofText(f.overwritten, f.toOverwrite));
+    overwritten_->setToolTip(exactBytes(f.overwritten) + QStringLiteral(" / ") + exactBytes(f.toOverwrite));
+    heading_->setText(stepText(f.step, !f.file.empty()));
+    // The file being overwritten, as the user named it; between files the item as chosen.
+    runItem_ = QString::fromStdString(f.file.empty() ? f.item : f.file);
+    showElidedLabel();
+
+    progressRate_.sample(static_cast<double>(clock_.nsecsElapsed()) / 1e9, f.overwritten);
     QString rate;
-    if (const auto speed = progressRate_.bytesPerSecond()) {
-        rate = speedText(*speed);
-        if (const auto left = progressRate_.secondsLeft(fields.doneBytes, fields.totalBytes))
-            rate += QStringLiteral(" \u2013 ") + timeLeftText(*left);
+    if (const auto speed = progressRate_.bytesPerSecond()) rate = speedText(*speed);
+    if (f.secondsLeft) {
+        if (!rate.isEmpty()) rate += QStringLiteral(" \u2013 ");
+        rate += timeLeftText(static_cast<double>(*f.secondsLeft));
     }
     rate_->setText(rate);
 }
 
 void ProgressView::setActivity(const Activity& activity) {
     labelText_ = QString::fromStdString(activityText(activity));
-    label_->setToolTip(labelText_);
     showElidedLabel();
 }
 
@@ -167,8 +207,12 @@ void ProgressView::resizeEvent(QResizeEvent* event) {
     showElidedLabel();
 }
 
+QString ProgressView::shownLabel() const { return runItem_.isEmpty() ? labelText_ : runItem_; }
+
 void ProgressView::showElidedLabel() {
-    label_->setText(label_->fontMetrics().elidedText(labelText_, Qt::ElideMiddle, label_->width()));
+    const QString text = shownLabel();
+    label_->setToolTip(text);
+    label_->setText(label_->fontMetrics().elidedText(text, Qt::ElideMiddle, label_->width()));
 }
 
 }  // namespace korvane::desktop

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The main window's progress area: the label naming what is being worked on, the bar, the
-// percentage and the run's total and done bytes, with the two controls the engine drives while
-// it works: the yes-to-all check box and the free-space cancel button. It is the engine's
-// display: the engine computes the bar and the percentage; the sizes are shown in readable
-// units (exact bytes in their tool tips), with the speed and, where the total lies ahead, the
-// time left.
+// The main window's progress area: the step under way and the file or item it works on, the
+// bar, the percentage, the files done of the run's files, the data as found and how much of its
+// overwriting is done, with the two controls the engine drives while it works: the yes-to-all
+// check box and the free-space cancel button. It shows the run's figures (ProgressFigures):
+// sizes in readable units (exact bytes in their tool tips), the speed, and the time left once
+// the run can tell it.
 //
 // Progress records from workers go into a mailbox under a lock, and the main thread draws the
 // newest at its own pace: a worker never waits for the event loop, let alone for drawing.
@@ -41,12 +41,15 @@ public:
     void takeProgress(const DisplayFields& fields, MainThread& mainThread) override;
 
     // The controls, for the window's wiring and for tests that look or press like a person.
+    static constexpr int kBarSteps = 1000;
+    QLabel* heading() const { return heading_; }  // the step under way
     QLabel* label() const { return label_; }
-    QString labelText() const { return labelText_; }  // whole, before eliding
+    QString labelText() const { return shownLabel(); }  // whole, before eliding
     QProgressBar* bar() const { return bar_; }
     QLabel* percent() const { return percent_; }
-    QLabel* total() const { return total_; }
-    QLabel* done() const { return done_; }
+    QLabel* files() const { return files_; }
+    QLabel* data() const { return data_; }
+    QLabel* overwritten() const { return overwritten_; }
     QLabel* rate() const { return rate_; }  // speed and time left
     QCheckBox* yesToAll() const { return yesToAll_; }
     QPushButton* cancelFreespaceButton() const { return cancel_; }
@@ -61,7 +64,10 @@ protected:
 
 private:
     void showFields(const DisplayFields& fields);
+    void showIdle();
     void drainMailbox();
+    // During a run the file or item from its figures, otherwise the engine's label.
+    QString shownLabel() const;
     void showElidedLabel();
 
     std::mutex mailboxMutex_;
@@ -69,12 +75,15 @@ private:
     QElapsedTimer clock_;
     ProgressRate progressRate_;
 
-    QString labelText_;
+    QString labelText_;  // the engine's
+    QString runItem_;    // the run's file or item
+    QLabel* heading_ = nullptr;
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
-    QLabel* total_ = nullptr;
-    QLabel* done_ = nullptr;
+    QLabel* files_ = nullptr;
+    QLabel* data_ = nullptr;
+    QLabel* overwritten_ = nullptr;
     QLabel* rate_ = nullptr;
     QCheckBox* yesToAll_ = nullptr;
     QPushButton* cancel_ = nullptr;

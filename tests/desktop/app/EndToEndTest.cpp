@@ -64,11 +64,11 @@ TEST_F(EndToEnd, ADroppedFolderConfirmedWithYesIsGoneTheDisplayRestsAndTheLogHol
     EXPECT_EQ(AlertAnswers::takeNext(), std::nullopt) << "exactly one question was asked";
 
     const ProgressView& progress = app().progress();
-    EXPECT_EQ(progress.bar()->maximum(), 100) << "determinate again";
+    EXPECT_EQ(progress.bar()->maximum(), ProgressView::kBarSteps) << "determinate again";
     EXPECT_EQ(progress.bar()->value(), 0);
-    EXPECT_EQ(progress.percent()->text(), QStringLiteral("00.00%"));
-    EXPECT_EQ(progress.total()->text(), QStringLiteral("0 bytes"));
-    EXPECT_EQ(progress.done()->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(progress.percent()->text(), QStringLiteral("0.00%"));
+    EXPECT_EQ(progress.files()->text(), QStringLiteral("\u2013"));
+    EXPECT_EQ(progress.data()->text(), QStringLiteral("\u2013"));
     EXPECT_EQ(progress.rate()->text(), QString());
     EXPECT_EQ(progress.labelText(), QString());
     EXPECT_FALSE(progress.yesToAll()->isChecked());
