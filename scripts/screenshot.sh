@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Takes docs/screenshot.png (Korvane X with a few items in its list) and
-# docs/screenshot-progress.png (a run of a large file under way) on a virtual X server (Xvfb)
+# Takes docs/screenshot.png (Korvane X with a few items in its list),
+# docs/screenshot-progress.png (a run of a large file under way), docs/screenshot-files.png (a
+# run of 4,000 one-line files under way) and docs/screenshot-summary.png (the line a run leaves
+# when it has ended) on a virtual X server (Xvfb)
 # with a window manager (openbox), in a throw-away home of its own: no settings, log or files of
 # the real user are read or touched. KORVANE_X may name an already built korvane-x; otherwise
 # build/main's is built.
@@ -21,6 +23,9 @@ for f in "Documents/Tax Return 2023.pdf" "Documents/Passwords.kdbx" "Documents/C
   head -c 4096 /dev/urandom >"$demo/$f"
 done
 head -c $((1 << 30)) /dev/zero >"$demo/old-disk-image.img"
+mkdir -p "$demo/Mail Archive" "$demo/Old Notes"
+for i in $(seq 1 4000); do echo "message $i" >"$demo/Mail Archive/msg-$i.eml"; done
+for i in $(seq 1 12); do echo "note $i" >"$demo/Old Notes/note-$i.txt"; done
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
        XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: DOCS="$PWD/docs"
@@ -54,4 +59,12 @@ shoot "" screenshot.png - "$demo/Documents/Tax Return 2023.pdf" "$demo/Documents
 export KEYS=ctrl+Return PICTURE=screenshot-progress.png
 shoot 'ConfirmFiles=false\nConfirmSSD=false\nNumberOfWrites=11\nOverwritePattern=2\n' screenshot-progress.png \
   ctrl+Return "$demo/old-disk-image.img"
-echo "docs/screenshot.png docs/screenshot-progress.png"
+# Many small files, two passes, nothing asked: counted by files, the bar by the work left.
+export PICTURE=screenshot-files.png
+shoot 'ConfirmFolders=false\nConfirmSSD=false\nNumberOfWrites=2\n' screenshot-files.png ctrl+Return \
+  "$demo/Mail Archive"
+# A small run that has ended by the time the picture is taken: the summary line.
+export PICTURE=screenshot-summary.png
+shoot 'ConfirmFolders=false\nConfirmFiles=false\nConfirmSSD=false\n' screenshot-summary.png ctrl+Return \
+  "$demo/Old Notes" "$demo/Documents/notes.txt"
+echo "docs/screenshot.png docs/screenshot-progress.png docs/screenshot-files.png docs/screenshot-summary.png"

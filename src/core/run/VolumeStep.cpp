@@ -2,6 +2,7 @@
 #include "run/VolumeStep.h"
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/FileOperations.h"
@@ -72,6 +73,15 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
     // The fill files are gone; the journal's old blocks are next.
     JournalStep(engine_, run_).afterFill(entry);
     engine_.log("Freespace shredding end for: " + title);
+    if (run_.fillCancelledAt >= 0) {
+        // "Done" would say the opposite of what happened: the rest of the free space keeps what
+        // it held.
+        const int at = std::exchange(run_.fillCancelledAt, -1);
+        engine_.log("Free-space shredding of " + title + " cancelled at " + std::to_string(at) +
+                    " %: the free space was not all overwritten");
+        // The fill noted the problem itself (kFillCancelled); how far it came is ours to add.
+        run_.report.entries.back().cancelledAt = at;
+    }
     if (const std::int64_t reserve = std::exchange(run_.reserveLeft, 0); reserve > 0) {
         const std::string note =
             title + ": " + byteCountText(reserve) +

@@ -32,6 +32,7 @@ struct EntryReport {
     bool volume = false;  // treated as a volume's free space
     EntryResult result = EntryResult::NotReached;
     std::vector<ShredProblem> problems;
+    int cancelledAt = -1;  // a volume's fill the user cancelled: how far it had come, in percent
 };
 
 // Where a file system keeps names or attribute values that a run shredded, out of the run's

@@ -50,6 +50,7 @@ struct RunState {
     std::vector<NamesInJournal> namesShreddedIn;
     // The user cancelled a free-space fill of this run.
     bool freeSpaceCancelled = false;
+    int fillCancelledAt = -1;  // the fill under way was cancelled this far in, in percent
 };
 
 }  // namespace korvane

@@ -43,13 +43,15 @@ std::unique_ptr<DefaultsStore> Application::makeStore(const std::optional<std::s
 }
 
 ControllerHooks Application::hooksWithSync(ControllerHooks hooks) {
-    hooks.syncDefaults = [this] {
-        auto* file = dynamic_cast<QSettingsDefaultsStore*>(defaults_.get());
-        if (!file) return;
-        if (Status written = file->sync(); !written && options_.hooks.console)
-            options_.hooks.console("Could not save the settings: " + written.error().message);
-    };
+    hooks.syncDefaults = [this] { syncSettingsFile(); };
     return hooks;
+}
+
+void Application::syncSettingsFile() {
+    auto* file = dynamic_cast<QSettingsDefaultsStore*>(defaults_.get());
+    if (!file) return;
+    if (Status written = file->sync(); !written && options_.hooks.console)
+        options_.hooks.console("Could not save the settings: " + written.error().message);
 }
 
 Application::Application(ApplicationOptions options)
@@ -114,6 +116,7 @@ void Application::wirePanels() {
     const MainMenuActions& actions = controller_.myWindow().actions();
     preferencesPanel_ = std::make_unique<PreferencesPanel>(preferences_);
     connect(actions.preferences, &QAction::triggered, preferencesPanel_.get(), &PreferencesPanel::showPanel);
+    connect(preferencesPanel_.get(), &PreferencesPanel::saved, this, &Application::syncSettingsFile);
     connect(actions.showLog, &QAction::triggered, this, [this] { logWindow_->showLog(logger_); });
     openPanels_ = std::make_unique<OpenPanels>(engine_, &controller_.myWindow(), options_.pathChooser);
     connect(actions.addItems, &QAction::triggered, this, [this] {

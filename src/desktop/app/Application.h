@@ -98,6 +98,8 @@ protected:
 private:
     static std::unique_ptr<DefaultsStore> makeStore(const std::optional<std::string>& path);
     ControllerHooks hooksWithSync(ControllerHooks hooks);
+    // Writes the settings store's file out now (a store in memory has none).
+    void syncSettingsFile();
     void wirePanels();
     void makeScheduler();
 

@@ -173,6 +173,8 @@ void Controller::clearList() {
 }
 
 void Controller::HandleThread(std::vector<std::string> list) {
+    // The last run's line would read as this one's.
+    myWindow_->showRunSummary({}, {});
     ShreddingEngine& engine = engine_;
     std::function<PowerAssertionBuses()> buses = hooks_.powerBuses;
     ConsoleSink console = hooks_.console;

@@ -9,7 +9,17 @@
 namespace korvane::desktop {
 namespace {
 
+// A fill the user cancelled: how far it came, and that the rest of the free space is untouched.
+QString cancelledFill(const EntryReport& entry) {
+    return QObject::tr("Free-space shredding of %1 cancelled at %2 %: the free space was not all overwritten")
+        .arg(QString::fromStdString(entry.entry))
+        .arg(entry.cancelledAt);
+}
+
 QString reasonOf(const EntryReport& entry) {
+    if (entry.cancelledAt >= 0)
+        return QObject::tr("cancelled at %1 %: the free space was not all overwritten")
+            .arg(entry.cancelledAt);
     switch (entry.result) {
         case EntryResult::Declined:
             return QObject::tr("you answered No");
@@ -102,6 +112,16 @@ RunSummary summarizeRun(const RunReport& report, double seconds) {
             first = &entry;
             break;
         }
+    if (left.size() == 1 && first->cancelledAt >= 0) {
+        // The one thing left is a cancelled fill: said as it is, never as "Done".
+        const QString cancelled = cancelledFill(*first) + QLatin1Char('.');
+        summary.text = withKept(
+            shredded == 0
+                ? cancelled
+                : QObject::tr("Ended after %1: %2 shredded. %3").arg(took, items(shredded), cancelled));
+        summary.details = left.join(QLatin1Char('\n'));
+        return summary;
+    }
     const QString name = QString::fromStdString(lastPathComponent(first->entry));
     const QString firstLeft = QStringLiteral("%1 (%2)").arg(name, reasonOf(*first));
     summary.text =

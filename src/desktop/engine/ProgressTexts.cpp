@@ -122,8 +122,8 @@ QString percentText(double fraction) {
 
 QString filesText(std::uint64_t done, std::uint64_t total) {
     const QLocale locale;
-    return QObject::tr("%1 of %2").arg(locale.toString(static_cast<qulonglong>(done)),
-                                       locale.toString(static_cast<qulonglong>(total)));
+    return QObject::tr("%1 of %2")
+        .arg(locale.toString(static_cast<qulonglong>(done)), locale.toString(static_cast<qulonglong>(total)));
 }
 
 QString ofText(std::int64_t done, std::int64_t total) {

@@ -88,7 +88,11 @@ void PreferencesPanel::buildControls() {
     revertButton_->setToolTip(QStringLiteral("Put back the settings as they were when this window opened"));
     defaultsButton_ = new QPushButton(QStringLiteral("Factory Defaults"), this);
     connect(revertButton_, &QPushButton::clicked, this, &PreferencesPanel::revertToOpened);
-    connect(defaultsButton_, &QPushButton::clicked, this, [this] { preferences_.revertToDefault(); });
+    connect(defaultsButton_, &QPushButton::clicked, this, [this] {
+        preferences_.revertToDefault();
+        preferences_.saveChangedDefaults();
+        emit saved();
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(revertButton_);
@@ -109,7 +113,7 @@ void PreferencesPanel::buildControls() {
 void PreferencesPanel::revertToOpened() {
     for (const SettingEntry& entry : kSettingTable)
         preferences_.setDisplayedValue(entry.key, openedValues_.get(entry.key));
-    preferences_.commitDisplayedValues();
+    commitAndSave();
     applyDisplayedValues();
 }
 
@@ -161,7 +165,13 @@ void PreferencesPanel::miscChanged() {
             if (list->currentIndex() >= 0) preferences_.setDisplayedValue(entry.key, list->currentIndex());
         }
     }
+    commitAndSave();
+}
+
+void PreferencesPanel::commitAndSave() {
     preferences_.commitDisplayedValues();
+    preferences_.saveChangedDefaults();
+    emit saved();
 }
 
 }  // namespace korvane::desktop

@@ -49,7 +49,15 @@ public:
     QPushButton* revertButton() const { return revertButton_; }
     QPushButton* factoryDefaultsButton() const { return defaultsButton_; }
 
+signals:
+    // A change was committed and written to the settings store (only what differs from the
+    // factory defaults and changed here): the store's file can be written out now.
+    void saved();
+
 private:
+    // Commits the displayed values and writes what changed: the command line and a scheduled
+    // run read them at once, and a crash loses nothing.
+    void commitAndSave();
     void buildControls();
     // "Revert": every setting back to what the panel showed when it was opened.
     void revertToOpened();

@@ -40,6 +40,25 @@ TEST(RunSummary, CountsWhatWasShreddedAndSaysWhyTheRestWasNot) {
                                         "/no (you answered No)"));
 }
 
+// A cancelled fill is said as it is, never as done.
+TEST(RunSummary, ACancelledFillIsNotDone) {
+    EntryReport fill =
+        entry("/media/u/Backup", EntryResult::Incomplete,
+              {ShredProblem{"/media/u/Backup", "free space not all overwritten", 0, "cancelled at 47 %"}});
+    fill.volume = true;
+    fill.cancelledAt = 47;
+    EXPECT_EQ(
+        summarizeRun(RunReport{{fill}}, 23).text,
+        QStringLiteral("Free-space shredding of /media/u/Backup cancelled at 47 %: the free space was not "
+                       "all overwritten."));
+    EXPECT_EQ(summarizeRun(RunReport{{entry("/a", EntryResult::Destroyed), fill}}, 23).text,
+              QStringLiteral("Ended after 23 s: 1 item shredded. Free-space shredding of /media/u/Backup "
+                             "cancelled at 47 %: the free space was not all overwritten."));
+    EXPECT_EQ(summarizeRun(RunReport{{fill, entry("/b", EntryResult::Declined)}}, 23).details,
+              QStringLiteral("/media/u/Backup (cancelled at 47 %: the free space was not all overwritten)\n"
+                             "/b (you answered No)"));
+}
+
 // What file systems keep of the shredded names is said at the end of the window's line, whatever
 // became of the items.
 TEST(RunSummary, SaysWhereFileSystemsKeepShreddedNames) {
@@ -80,6 +99,15 @@ TEST_F(RunEnd, TheWindowSaysHowTheRunEnded) {
     EXPECT_TRUE(window().runSummaryText().startsWith(QStringLiteral("Done: 1 item shredded in ")))
         << window().runSummaryText().toStdString();
     EXPECT_FALSE(korvane::test::exists(file));
+
+    // The next run starts without the last one's line: its end is posted to this thread's loop,
+    // which has not turned since the click.
+    const std::string second = dir_ / "b.txt";
+    korvane::test::writeFile(second, "y");
+    ASSERT_TRUE(drop({second}));
+    window().shredListButton()->click();
+    EXPECT_EQ(window().runSummaryText(), QString());
+    ASSERT_TRUE(waitFor([&] { return !window().runSummaryText().isEmpty(); }));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // change made meanwhile with the command line survives the quit; the window's frame as soon as
 // the user has moved or resized it.
 
+#include <QCheckBox>
+#include <QTest>
+
 #include "AppFixture.h"
 #include "desktop/app/AppConfig.h"
 #include "desktop/app/MainWindow.h"
@@ -46,6 +49,29 @@ TEST_F(SavedDefaults, QuittingKeepsWhatAnotherProgramChangedMeanwhile) {
     EXPECT_EQ(after.integerForKey("NumberOfWrites"), 2);
     EXPECT_FALSE(after.contains("DoE"));
     EXPECT_TRUE(after.boolForKey("NSA"));
+}
+
+// A change in Preferences is in the settings file at once, as the command line and a scheduled
+// run read it, and only the setting changed: what another program changed meanwhile stays.
+TEST_F(SavedDefaults, AChangeInPreferencesIsInTheFileAtOnce) {
+    ASSERT_TRUE(options_.settingsPath.has_value());
+    const std::string path = *options_.settingsPath;
+    launch();
+    {
+        QSettingsDefaultsStore other(path);
+        other.setObject("NumberOfWrites", std::int64_t{2});
+        ASSERT_TRUE(other.sync().ok());
+    }
+    PreferencesPanel& panel = app().preferencesPanel();
+    panel.showPanel();
+    QCheckBox* box = panel.checkBox(SettingKey::ConfirmFiles);
+    ASSERT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+
+    QSettingsDefaultsStore now(path);
+    ASSERT_TRUE(now.contains("ConfirmFiles"));
+    EXPECT_FALSE(now.boolForKey("ConfirmFiles"));
+    EXPECT_EQ(now.integerForKey("NumberOfWrites"), 2);
 }
 
 TEST_F(SavedDefaults, TheWindowFrameIsSavedOnceTheUserHasResizedIt) {

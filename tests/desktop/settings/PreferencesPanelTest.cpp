@@ -73,7 +73,10 @@ TEST_P(EachControl, WritesItsOwnKeyAndCommitsAtOnce) {
     EXPECT_EQ(*prefs.preferences(), expected);
     EXPECT_EQ(prefs.objectForKey(settingEntry(row.key).name), row.value);
     EXPECT_EQ(*before, SettingsValues::factoryDefaults()) << "a reader's snapshot stays as it was";
-    EXPECT_TRUE(store.entries().empty()) << "the store is written only at termination";
+    // Written at once, and only that setting: the command line and a scheduled run read it now.
+    const auto written = store.entries();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.begin()->first, keyName(row.key));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,7 +229,7 @@ TEST_F(PanelTest, FactoryDefaultsRestoreTheTableInTheModelAndTheControls) {
     QTest::mouseClick(storedPanel.factoryDefaultsButton(), Qt::LeftButton);
     EXPECT_EQ(*stored.preferences(), SettingsValues::factoryDefaults()) << "in force at once";
     EXPECT_EQ(stored.displayedValues(), SettingsValues::factoryDefaults());
-    EXPECT_EQ(store.entries().size(), kSettingCount) << "the store waits for termination";
+    EXPECT_TRUE(store.entries().empty()) << "saved at once: the factory defaults are kept as no entry";
     settle();
     for (const SettingEntry& entry : kSettingTable) {
         if (const QCheckBox* box = storedPanel.checkBox(entry.key))
@@ -234,8 +237,6 @@ TEST_F(PanelTest, FactoryDefaultsRestoreTheTableInTheModelAndTheControls) {
         else
             EXPECT_EQ(storedPanel.list(entry.key)->currentIndex(), 0) << entry.name;
     }
-    stored.saveDefaults();
-    EXPECT_TRUE(store.entries().empty());
 }
 
 // The refresh sets the controls without taking them back in: values shown but not committed

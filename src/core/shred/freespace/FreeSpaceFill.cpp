@@ -164,6 +164,10 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             if (slot.cancelRequested()) {
                 run_.freeSpaceCancelled = true;
                 run_.report.noteProblem(ShredProblem{folder, kFillCancelled, 0, "cancelled"});
+                // A request that came as the last fill file filled the volume cancelled nothing.
+                if (const std::int64_t filled = run_.mDeepShreddedSize - shreddedBefore;
+                    filled < state_.original)
+                    run_.fillCancelledAt = static_cast<int>(filled * 100 / state_.original);
                 state_.toFill = 0;
                 break;
             }

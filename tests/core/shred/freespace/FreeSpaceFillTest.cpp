@@ -106,12 +106,22 @@ TEST_F(FreeSpaceTest, CancelStopsTheFillAndCleansUp) {
     };
     const long long freeBefore = test::freeBytes(vol->path());
     std::vector<std::string> list{"Scratch"};
-    h.engine.shredDroppedFile(list);
+    const RunReport report = h.engine.shredDroppedFile(list);
     EXPECT_LT(records, 40) << "stopped soon after the request";
     EXPECT_FALSE(h.engine.freeSpace().cancelRequested()) << "the request does not outlive the fill";
     EXPECT_FALSE(test::exists(fillFolder()));
     EXPECT_EQ(test::freeBytes(vol->path()), freeBefore);
-    EXPECT_EQ(h.logLines.lines().back(), "Freespace shredding end for: Scratch");
+    // A cancelled fill is no success: the report and a line of our own after the usual end say so.
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].result, EntryResult::Incomplete);
+    const int at = report.entries[0].cancelledAt;
+    EXPECT_GT(at, 0);
+    EXPECT_LT(at, 100);
+    const auto lines = h.logLines.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Freespace shredding end for: Scratch");
+    EXPECT_EQ(lines.back(), "Free-space shredding of Scratch cancelled at " + std::to_string(at) +
+                                " %: the free space was not all overwritten");
 }
 
 TEST_F(FreeSpaceTest, CancelButtonAsksFirst) {
