@@ -202,6 +202,14 @@ void Controller::runEnded(const RunReport& report, double seconds) {
     if (report.entries.empty()) return;
     const RunSummary summary = summarizeRun(report, seconds);
     myWindow_->showRunSummary(summary.text, summary.details);
+    // An item the user answered No for was kept on purpose: it stays listed for another time.
+    std::vector<std::string> declined;
+    for (const EntryReport& entry : report.entries)
+        if (entry.result == EntryResult::Declined && !entry.volume) declined.push_back(entry.entry);
+    if (!declined.empty()) {
+        mDroppedItems_->addPaths(declined);
+        updateListButtons();
+    }
     // Someone who turned to another window hears of it there.
     if (!myWindow_->isActiveWindow() && hooks_.powerBuses)
         DesktopNotifier(hooks_.powerBuses().session).notify(QStringLiteral("Korvane X"), summary.text);

@@ -45,7 +45,8 @@ MainWindow::MainWindow(DroppedItemsModel& items, ProgressView& progress, QWidget
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     buildMenus();
     setCentralWidget(buildCentre(items));
-    setMinimumSize(520, 420);
+    // Never so small that a text in it is clipped: the layout knows what its texts need.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(520, 420)));
     resize(720, 540);
 }
 

@@ -62,6 +62,16 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     data_ = valueLabel(QString(), this);
     overwritten_ = valueLabel(QString(), this);
     rate_ = caption(QString(), this);
+    // Room for the widest figures a run shows, so that the window's smallest size keeps every
+    // one of them whole instead of clipping it when a run starts.
+    const auto roomFor = [](QLabel* label, const QString& widest) {
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+    };
+    roomFor(files_, filesText(9999999, 9999999));
+    roomFor(data_, QStringLiteral("999 GiB"));
+    roomFor(overwritten_, QStringLiteral("999 GiB of 999 GiB"));
+    roomFor(rate_,
+            speedText(999.0 * 1024 * 1024) + QStringLiteral(" \u2013 ") + timeLeftText(3600 * 23 + 59 * 60));
     clock_.start();
 
     yesToAll_ = new QCheckBox(tr("Yes to all"), this);

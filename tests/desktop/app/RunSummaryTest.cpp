@@ -6,8 +6,10 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
+#include "desktop/app/DroppedItemsModel.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/RunSummary.h"
+#include "desktop/platform/QtAlertPresenter.h"
 
 namespace korvane::desktop {
 namespace {
@@ -108,6 +110,25 @@ TEST_F(RunEnd, TheWindowSaysHowTheRunEnded) {
     window().shredListButton()->click();
     EXPECT_EQ(window().runSummaryText(), QString());
     ASSERT_TRUE(waitFor([&] { return !window().runSummaryText().isEmpty(); }));
+}
+
+// An item answered No was kept on purpose: it is back in the list when the run ends.
+TEST_F(RunEnd, AnItemAnsweredNoIsListedAgain) {
+    launch();
+    setSetting(SettingKey::ConfirmFiles, 1);
+    setSetting(SettingKey::ConfirmSSD, 0);
+    const std::string keep = dir_ / "keep.txt";
+    const std::string go = dir_ / "go.txt";
+    korvane::test::writeFile(keep, "x");
+    korvane::test::writeFile(go, "y");
+    ASSERT_TRUE(drop({keep, go}));
+    AlertAnswers::setNextAnswer(kAlertOk);      // "No" for the first
+    AlertAnswers::setNextAnswer(kAlertCancel);  // "Yes" for the second
+    window().shredListButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !window().runSummaryText().isEmpty(); }));
+    EXPECT_TRUE(korvane::test::exists(keep));
+    EXPECT_FALSE(korvane::test::exists(go));
+    EXPECT_EQ(controller().droppedItems().items(), std::vector<std::string>{keep});
 }
 
 }  // namespace
