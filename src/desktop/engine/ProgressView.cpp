@@ -68,8 +68,9 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
     };
     roomFor(files_, filesText(9999999, 9999999));
-    roomFor(data_, QStringLiteral("999 GiB"));
-    roomFor(overwritten_, QStringLiteral("999 GiB of 999 GiB"));
+    // Three figures and a unit: the widest is a count of bytes just short of a KiB.
+    roomFor(data_, readableBytes(1023));
+    roomFor(overwritten_, ofText(1023, 1023));
     roomFor(rate_,
             speedText(999.0 * 1024 * 1024) + QStringLiteral(" \u2013 ") + timeLeftText(3600 * 23 + 59 * 60));
     clock_.start();

@@ -74,7 +74,7 @@ QStringList numberOfWritesEntries() {
 }
 
 QStringList overwritePatternEntries() {
-    return {QStringLiteral("Dovrel"),
+    return {QStringLiteral("Random (Dovrel)"),
             QString(),
             QStringLiteral("Random"),
             QStringLiteral("Zeros (0x0000)"),

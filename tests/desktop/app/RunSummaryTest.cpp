@@ -117,8 +117,9 @@ TEST_F(RunEnd, AnItemAnsweredNoIsListedAgain) {
     launch();
     setSetting(SettingKey::ConfirmFiles, 1);
     setSetting(SettingKey::ConfirmSSD, 0);
-    const std::string keep = dir_ / "keep.txt";
-    const std::string go = dir_ / "go.txt";
+    // In the list's order, whatever it sorts by.
+    const std::string keep = dir_ / "1-keep.txt";
+    const std::string go = dir_ / "2-go.txt";
     korvane::test::writeFile(keep, "x");
     korvane::test::writeFile(go, "y");
     ASSERT_TRUE(drop({keep, go}));

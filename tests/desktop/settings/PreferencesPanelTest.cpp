@@ -151,7 +151,7 @@ TEST_F(PanelTest, ListPositionsAreThePlansPositions) {
          true},
         {SettingKey::OverwritePattern,
          7,
-         {{0, "Dovrel"},
+         {{0, "Random (Dovrel)"},
           {2, "Random"},
           {3, "Zeros (0x0000)"},
           {4, "Ones (0xFFFF)"},
