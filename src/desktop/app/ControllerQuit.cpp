@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 
 #include "desktop/app/AppConfig.h"
@@ -25,13 +26,32 @@ bool Controller::requestTermination() {
     return true;
 }
 
+QString quitRunMessage(const std::vector<std::string>& items, const std::vector<std::string>& begun) {
+    QStringList inHand;
+    for (const std::string& item : begun) inHand << QString::fromStdString(item);
+    const QString count = items.size() == 1 ? QObject::tr("1 item is being shredded")
+                                            : QObject::tr("%1 items are being shredded").arg(items.size());
+    return QObject::tr("%1; quitting now leaves %2 partly shredded: quit anyway?")
+        .arg(count, inHand.join(QStringLiteral(", ")));
+}
+
 void Controller::reallyQuit() {
-    if (!mFreespaceShreddingInProgress.load()) {
+    std::vector<std::string> items, begun;
+    for (const ShreddingEngine::ItemInHand& item : engine_.itemsInHand()) {
+        items.push_back(item.entry);
+        if (item.begun) begun.push_back(item.entry);
+    }
+    if (!mFreespaceShreddingInProgress.load() && begun.empty()) {
         requestTermination();
         return;
     }
     if (sheet_ || sheetPending_) return;  // the question is already being asked
-    const AlertTexts question{kQuitSheetTitle, kQuitSheetMessage, {{"No", Answer::No}, {"Yes", Answer::Yes}}};
+    // A fill's question says what quitting does to the free space; a run of items' what it
+    // does to the items in hand.
+    const std::string message =
+        mFreespaceShreddingInProgress.load() ? kQuitSheetMessage : quitRunMessage(items, begun).toStdString();
+    const AlertTexts question{mFreespaceShreddingInProgress.load() ? kQuitSheetTitle : kQuitRunTitle, message,
+                              {{"No", Answer::No}, {"Yes", Answer::Yes}}};
     sheetPending_ = true;
     sheet_ = QtAlertPresenter::openSheet(myWindow_.get(), question, [this](Answer answer) {
         sheetPending_ = false;

@@ -17,7 +17,9 @@
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
+#include "platform/ProcessRandom.h"
 #include "settings-store/QSettingsDefaultsStore.h"
+#include "shred/RunState.h"
 #include "support/EngineFakes.h"
 
 namespace korvane::desktop::test {
@@ -95,6 +97,32 @@ TEST_F(Quitting, YesOnTheSheetQuitsAtOnce) {
     EXPECT_EQ(seen.seen(),
               (std::vector<std::string>{"DovrelLoggerLogNotification|File->Quit interrupted shredding",
                                         "DovrelLoggerCloseNotification"}));
+}
+
+// Quitting during a run of items leaves the item in hand partly shredded: asked first, No the
+// default and the Escape key's answer; Yes quits.
+TEST_F(Quitting, TheQuitCommandDuringARunOfItemsAsksFirst) {
+    ProcessRandom random;
+    RunState run(random);
+    app().engine().runStarted(run, {"/home/u/Mail Archive", "/home/u/b.txt"});
+    window().actions().quit->trigger();
+    QMessageBox* sheet = controller().quitSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QString::fromUtf8(kQuitRunTitle));
+    EXPECT_EQ(sheet->informativeText(),
+              QStringLiteral("2 items are being shredded; quitting now leaves /home/u/Mail Archive partly "
+                             "shredded: quit anyway?"));
+    EXPECT_EQ(sheet->defaultButton(), sheetButton(QStringLiteral("No")));
+    EXPECT_EQ(sheet->escapeButton(), sheetButton(QStringLiteral("No")));
+    sheetButton(QStringLiteral("No"))->click();
+    ASSERT_TRUE(waitFor([&] { return controller().quitSheet() == nullptr; }));
+    EXPECT_TRUE(exitStatuses().empty());
+
+    window().actions().quit->trigger();
+    ASSERT_NE(controller().quitSheet(), nullptr);
+    sheetButton(QStringLiteral("Yes"))->click();
+    EXPECT_EQ(exitStatuses(), std::vector<int>{0});
+    app().engine().runEnded(run);
 }
 
 TEST_F(Quitting, RequestsFromElsewhereAreRefusedWithoutAQuestionWhileAFillRuns) {
@@ -246,6 +274,7 @@ TEST_F(Quitting, QuittingDuringARunOfFilesEndsTheProcessAtOnceWithTheLogClosed) 
             (void)holdRun;
             window().shredListButton()->click();
             if (!waitFor([&] { return held.load(); })) std::exit(3);
+            AlertAnswers::setNextAnswer(Answer::Yes);  // to the question a run in hand asks
             QTimer::singleShot(0, [this] { window().actions().quit->trigger(); });
             std::exit(app().exec() + 100);  // not reached while the run goes on
         },
