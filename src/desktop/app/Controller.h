@@ -47,6 +47,9 @@ inline constexpr const char* kQuitSheetMessage =
     "restart Korvane at another time and complete the freespace shredding process.\n\nAlternatively, if "
     "you want to recover the free space now, you can say No to this message, Cancel freespace shredding, "
     "and then quit Korvane.\n\nDo you really want to quit?";
+// A volume as the menus name it: its name and, where that is not its mount point, the mount point.
+QString volumeLabel(const OfferedVolume& volume);
+
 // The question before quitting during a run of items: quitting leaves the items in hand partly
 // shredded (overwritten, renamed, in their holding folder), so it is asked as for a fill.
 inline constexpr const char* kQuitRunTitle = "Shredding In Progress";

@@ -15,6 +15,14 @@
 
 namespace korvane::desktop {
 
+QString volumeLabel(const OfferedVolume& volume) {
+    // Two volumes may carry one name ("Backup" on two disks): the mount point tells them apart.
+    const QString title = QString::fromStdString(volume.title);
+    const QString mountPoint = QString::fromStdString(volume.volume.mountPoint);
+    if (mountPoint.isEmpty() || mountPoint == title) return title;
+    return QStringLiteral("%1 (%2)").arg(title, mountPoint);
+}
+
 void Controller::populateFreespaceMenu() {
     // Measured away from this thread; the menu and the pop-up follow when the lists are ready.
     volumeSurvey_->request();
@@ -60,7 +68,7 @@ void Controller::rebuildVolumeControls(const std::vector<OfferedVolume>& volumes
     popup->clear();
 
     for (std::size_t i = 0; i < volumes.size(); ++i) {
-        const QString title = QString::fromStdString(volumes[i].title);
+        const QString title = volumeLabel(volumes[i]);
         auto* item = new QAction(title, menu);
         // An item knows its row, not just its title: two volumes may carry one name, and each
         // item must shred its own.

@@ -53,7 +53,7 @@ TEST_F(Startup, TheVolumeMenuAndPopUpListTheSameVolumesInTheSameOrder) {
     ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(volumes->size()));
     ASSERT_EQ(window().mFreespacePopup()->count(), static_cast<int>(volumes->size()));
     for (std::size_t i = 0; i < volumes->size(); ++i) {
-        const QString title = QString::fromStdString((*volumes)[i].title);
+        const QString title = volumeLabel((*volumes)[i]);
         EXPECT_EQ(menu->actions()[static_cast<qsizetype>(i)]->text(), title);
         EXPECT_EQ(window().mFreespacePopup()->itemText(static_cast<int>(i)), title);
     }

@@ -88,18 +88,22 @@ protected:
         std::erase(mounted_, mountPoint);
     }
 
+    // A row's text: the volume's name, then its mount point in brackets.
+    static bool named(const QString& text, const QString& title) {
+        return text == title || text.startsWith(title + QStringLiteral(" ("));
+    }
     // The rows of the menu and the pop-up that carry a title, with the free-space path of each.
     std::vector<int> menuRows(const QString& title) {
         std::vector<int> rows;
         const QList<QAction*> items = window().mFreeSpaceMenu()->actions();
         for (int i = 0; i < items.size(); ++i)
-            if (items[i]->text() == title) rows.push_back(i);
+            if (named(items[i]->text(), title)) rows.push_back(i);
         return rows;
     }
     std::vector<int> popupRows(const QString& title) {
         std::vector<int> rows;
         for (int i = 0; i < window().mFreespacePopup()->count(); ++i)
-            if (window().mFreespacePopup()->itemText(i) == title) rows.push_back(i);
+            if (named(window().mFreespacePopup()->itemText(i), title)) rows.push_back(i);
         return rows;
     }
     int rowOfPath(const std::string& freespacePath) {
@@ -133,6 +137,11 @@ TEST_F(VolumeMenu, TwoVolumesOfOneNameAreBothListedAndEachItemShredsItsOwn) {
     const QString title = QStringLiteral("Twin");
     ASSERT_EQ(menuRows(title).size(), 2u);
     ASSERT_EQ(popupRows(title).size(), 2u);
+    // A person tells them apart by their mount points.
+    EXPECT_EQ(window().mFreespacePopup()->itemText(rowOfPath(first)),
+              QStringLiteral("Twin (%1)").arg(QString::fromStdString(first)));
+    EXPECT_EQ(window().mFreeSpaceMenu()->actions()[rowOfPath(second)]->text(),
+              QStringLiteral("Twin (%1)").arg(QString::fromStdString(second)));
     setSetting(SettingKey::ConfirmFreespace, 1);
     // Answered "No" (the default): the fill folder is made on the chosen volume and left there
     // empty, which shows which volume the item went to without filling it.

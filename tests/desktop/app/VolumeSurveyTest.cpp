@@ -77,7 +77,7 @@ TEST_F(VolumeSurveyTest, AMeasurementThatHangsLeavesTheWindowWorkingAndItsListAr
     EXPECT_TRUE(waitFor([&] {
         return window().mFreespacePopup()->count() == 2 && window().mFreeSpaceMenu()->actions().size() == 2;
     }));
-    EXPECT_EQ(window().mFreespacePopup()->itemText(1), QStringLiteral("Backup"));
+    EXPECT_EQ(window().mFreespacePopup()->itemText(1), QStringLiteral("Backup (/media/backup)"));
     EXPECT_EQ(app().volumes().pathForDisk("Backup"), "/media/backup");
 }
 
