@@ -14,6 +14,8 @@
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/TerminationSignals.h"
 #include "desktop/log/LogTexts.h"
+#include "desktop/platform/SecondaryWindows.h"
+#include "desktop/schedule/SchedulePanel.h"
 #include "log/LogFilePath.h"
 #include "log/LogLine.h"
 #include "platform/Paths.h"
@@ -117,7 +119,11 @@ void Application::wirePanels() {
     preferencesPanel_ = std::make_unique<PreferencesPanel>(preferences_);
     connect(actions.preferences, &QAction::triggered, preferencesPanel_.get(), &PreferencesPanel::showPanel);
     connect(preferencesPanel_.get(), &PreferencesPanel::saved, this, &Application::syncSettingsFile);
-    connect(actions.showLog, &QAction::triggered, this, [this] { logWindow_->showLog(logger_); });
+    closeOnEscape(*logWindow_);
+    connect(actions.showLog, &QAction::triggered, this, [this] {
+        if (!logWindow_->isVisible()) placeOver(*logWindow_, controller_.myWindow());
+        logWindow_->showLog(logger_);
+    });
     openPanels_ = std::make_unique<OpenPanels>(engine_, &controller_.myWindow(), options_.pathChooser);
     connect(actions.addItems, &QAction::triggered, this, [this] {
         if (ChosenPaths paths = openPanels_->chooseListItems()) controller_.acceptDrop(*paths);
@@ -129,7 +135,11 @@ void Application::wirePanels() {
         std::make_unique<DiscShredder>(&controller_.myWindow(), mainThread_, preferences_, random_);
     connect(actions.shredDisc, &QAction::triggered, this, [this] { discShredder_->shredDisc(); });
     makeScheduler();
-    connect(actions.schedule, &QAction::triggered, scheduler_.get(), &ScheduleWrapper::showPanel);
+    closeOnEscape(scheduler_->panel());
+    connect(actions.schedule, &QAction::triggered, this, [this] {
+        if (!scheduler_->panel().isVisible()) placeOver(scheduler_->panel(), controller_.myWindow());
+        scheduler_->showPanel();
+    });
 }
 
 void Application::makeScheduler() {

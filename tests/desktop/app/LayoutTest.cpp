@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at its smallest size and on the smallest screen it is made for: every text in
-// it is whole, during a run with its widest figures and with the free-space cancel button in view.
+// it is whole, during a run with its widest figures and with the free-space cancel button in view;
+// the secondary windows open where a person sees them whole.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include "AppFixture.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/engine/ProgressView.h"
+#include "desktop/log/LogWindow.h"
+#include "desktop/schedule/SchedulePanel.h"
 
 namespace korvane::desktop::test {
 namespace {
@@ -63,6 +69,31 @@ TEST_P(Layout, NoTextIsClippedDuringARun) {
         EXPECT_LE(text->second, w->width()) << text->first.toStdString();
     }
     EXPECT_GT(looked, 10) << "the window's texts were looked at";
+}
+
+// The log and the schedule open over the main window, wholly on the screen, even when the main
+// window stands at the screen's edge; Escape closes them.
+using SecondaryWindows = AppFixture;
+
+TEST_F(SecondaryWindows, OpenOverTheMainWindowInsideTheScreenAndCloseOnEscape) {
+    launch();
+    window().show();
+    const QRect screen = window().screen()->availableGeometry();
+    window().move(screen.right() - window().width() / 2, screen.top());
+    QCoreApplication::processEvents();
+    struct Row {
+        QAction* command;
+        QWidget* opened;
+    };
+    for (const Row& row : {Row{window().actions().showLog, &app().logWindow()},
+                           Row{window().actions().schedule, &app().scheduler().panel()}}) {
+        row.command->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(row.opened->isVisible()) << row.opened->windowTitle().toStdString();
+        EXPECT_TRUE(screen.contains(row.opened->frameGeometry())) << row.opened->windowTitle().toStdString();
+        QTest::keyClick(row.opened, Qt::Key_Escape);
+        EXPECT_FALSE(row.opened->isVisible()) << row.opened->windowTitle().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::Values(QSize(1, 1), QSize(800, 600), QSize(1280, 800)),
