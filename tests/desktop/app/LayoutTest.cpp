@@ -91,6 +91,8 @@ TEST_F(SecondaryWindows, OpenOverTheMainWindowInsideTheScreenAndCloseOnEscape) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(row.opened->isVisible()) << row.opened->windowTitle().toStdString();
         EXPECT_TRUE(screen.contains(row.opened->frameGeometry())) << row.opened->windowTitle().toStdString();
+        row.opened->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(row.opened));
         QTest::keyClick(row.opened, Qt::Key_Escape);
         EXPECT_FALSE(row.opened->isVisible()) << row.opened->windowTitle().toStdString();
     }
