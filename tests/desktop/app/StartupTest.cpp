@@ -25,12 +25,12 @@ TEST_F(Startup, TheWindowOpensCentredWithItsRememberedSize) {
     ASSERT_TRUE(options_.settingsPath.has_value());
     {
         QSettingsDefaultsStore stored(*options_.settingsPath);
-        stored.setObject("My Window", std::string("3 4 610 470"));
+        stored.setObject("My Window", std::string("3 4 700 470"));
         ASSERT_TRUE(stored.sync());
     }
     launch();
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(window().size(), QSize(610, 470));
+    EXPECT_EQ(window().size(), QSize(700, 470));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((window().frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }

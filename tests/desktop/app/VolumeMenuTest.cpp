@@ -175,7 +175,8 @@ TEST_F(VolumeMenu, ThePopUpKeepsTheUsersVolumeAcrossMountChangesAndChoosesNoneOn
     unmount(before);
     ASSERT_TRUE(waitFor([&] { return popupRows(QStringLiteral("KvxBefore")).empty(); }, 10000));
     EXPECT_EQ(popup->currentIndex(), rowOfPath(backup));
-    EXPECT_EQ(popup->currentText(), QStringLiteral("KvxBackup"));
+    EXPECT_TRUE(named(popup->currentText(), QStringLiteral("KvxBackup")))
+        << popup->currentText().toStdString();
 
     // Pressing now works on the chosen volume: "No" to the question leaves its fill folder.
     setSetting(SettingKey::ConfirmFreespace, 1);
