@@ -2,6 +2,7 @@
 #include "desktop/platform/SecondaryWindows.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
@@ -13,9 +14,14 @@ void placeOver(QWidget& window, const QWidget& over) {
     const QScreen* screen = over.screen() ? over.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
-    // The frame is not known before the window manager has framed the window once: its size
-    // stands for it.
+    // A window not yet shown has no frame: the window manager will give it one like the main
+    // window's.
     QRect frame = window.frameGeometry();
+    if (frame == window.geometry()) {
+        const QRect inner = over.geometry(), outer = over.frameGeometry();
+        frame = frame.marginsAdded(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                            outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    }
     frame.moveCenter(over.frameGeometry().center());
     const int x = std::clamp(frame.left(), available.left(),
                              std::max(available.left(), available.right() - frame.width() + 1));

@@ -90,7 +90,10 @@ TEST_F(SecondaryWindows, OpenOverTheMainWindowInsideTheScreenAndCloseOnEscape) {
         row.command->trigger();
         QCoreApplication::processEvents();
         ASSERT_TRUE(row.opened->isVisible()) << row.opened->windowTitle().toStdString();
-        EXPECT_TRUE(screen.contains(row.opened->frameGeometry())) << row.opened->windowTitle().toStdString();
+        const QRect frame = row.opened->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << row.opened->windowTitle().toStdString() << " at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height() << " on " << screen.width() << "x" << screen.height();
         row.opened->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(row.opened));
         QTest::keyClick(row.opened, Qt::Key_Escape);
