@@ -50,7 +50,8 @@ void Controller::reallyQuit() {
     // does to the items in hand.
     const std::string message =
         mFreespaceShreddingInProgress.load() ? kQuitSheetMessage : quitRunMessage(items, begun).toStdString();
-    const AlertTexts question{mFreespaceShreddingInProgress.load() ? kQuitSheetTitle : kQuitRunTitle, message,
+    const AlertTexts question{mFreespaceShreddingInProgress.load() ? kQuitSheetTitle : kQuitRunTitle,
+                              message,
                               {{"No", Answer::No}, {"Yes", Answer::Yes}}};
     sheetPending_ = true;
     sheet_ = QtAlertPresenter::openSheet(myWindow_.get(), question, [this](Answer answer) {

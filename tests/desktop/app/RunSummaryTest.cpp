@@ -123,8 +123,8 @@ TEST_F(RunEnd, AnItemAnsweredNoIsListedAgain) {
     korvane::test::writeFile(keep, "x");
     korvane::test::writeFile(go, "y");
     ASSERT_TRUE(drop({keep, go}));
-    AlertAnswers::setNextAnswer(kAlertOk);      // "No" for the first
-    AlertAnswers::setNextAnswer(kAlertCancel);  // "Yes" for the second
+    AlertAnswers::setNextAnswer(Answer::No);   // for the first
+    AlertAnswers::setNextAnswer(Answer::Yes);  // for the second
     window().shredListButton()->click();
     ASSERT_TRUE(waitFor([&] { return !window().runSummaryText().isEmpty(); }));
     EXPECT_TRUE(korvane::test::exists(keep));
