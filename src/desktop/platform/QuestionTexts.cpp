@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/platform/QuestionTexts.h"
 
+#include <sys/stat.h>
+
 namespace korvane::desktop {
 namespace {
 
 const AlertButton kNo{"No", Answer::No};
 const AlertButton kYes{"Yes", Answer::Yes};
 
-constexpr const char* kAliasParagraph =
-    "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look carefully "
-    "at "
-    "the name of the item before confirming.  To shred an Alias, use the File menu item titled Shred File... "
-    "or use the Shred File button.\n\n";
+// Said only where the item is a symbolic link: the run removes the link as a link and leaves what
+// it points to untouched, never following it.
+constexpr const char* kLinkParagraph =
+    "This item is a symbolic link: the link itself will be shredded, and the item it points to is left as "
+    "it is.  Look carefully at the name of the item before confirming.  To shred the item it points to, "
+    "add that item itself.\n\n";
+
+// Looked at as the question is asked, just before the run goes on with the item.
+bool isSymbolicLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 constexpr const char* kSolidStateParagraph =
     "This item is on an SSD.  Overwriting individual items on SSD, due to the physical design of SSD, may "
@@ -56,18 +65,18 @@ AlertTexts questionTexts(const Question& q) {
     switch (q.kind) {
         case Question::Kind::ConfirmItem:
             return {"Confirm",
-                    kAliasParagraph + std::string(q.solidState ? kSolidStateParagraph : "") +
+                    std::string(isSymbolicLink(q.subject) ? kLinkParagraph : "") +
+                        std::string(q.solidState ? kSolidStateParagraph : "") +
                         (q.copyOnWrite ? copyOnWriteParagraph(*q.copyOnWrite) : std::string()) +
                         "Are you sure you want to shred this item: " + q.subject + " ?",
                     {kNo, kYes, {"Yes to all", Answer::YesToAll}}};
         case Question::Kind::ConfirmFreeSpace:
-            return {
-                "Confirm",
-                "If you are shredding the free space on your Startup Disk, it is normal for the Finder to "
-                "display a warning telling you that the disk is getting full.  It is safe to ignore that "
-                "warning.\n\nAre you sure you want to shred the FREE SPACE on this item: " +
-                    q.subject + " ?",
-                {kNo, kYes}};
+            return {"Confirm",
+                    "If you are shredding the free space on the startup volume /, it is normal for the file "
+                    "manager to display a warning telling you that the disk is getting full.  It is safe to "
+                    "ignore that warning.\n\nAre you sure you want to shred the FREE SPACE on this item: " +
+                        q.subject + " ?",
+                    {kNo, kYes}};
         case Question::Kind::ConfirmCancelFill:
             return {"Confirm",
                     "Are you sure you want to Cancel free space shredding on this item: " + q.subject + " ?",

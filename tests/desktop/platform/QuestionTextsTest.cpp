@@ -2,17 +2,18 @@
 // The windows ask the engine's questions in exactly these words: what people have read before,
 // and what they compare.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "desktop/platform/QuestionTexts.h"
+#include "support/TempDir.h"
 
 namespace korvane::desktop {
 namespace {
 
-constexpr const char* kAlias =
-    "If you dragged and dropped an alias on Korvane X, the ORIGINAL item will be shredded.  Look carefully "
-    "at "
-    "the name of the item before confirming.  To shred an Alias, use the File menu item titled Shred File... "
-    "or use the Shred File button.\n\n";
+constexpr const char* kLink =
+    "This item is a symbolic link: the link itself will be shredded, and the item it points to is left as "
+    "it is.  Look carefully at the name of the item before confirming.  To shred the item it points to, "
+    "add that item itself.\n\n";
 constexpr const char* kSolidState =
     "This item is on an SSD.  Overwriting individual items on SSD, due to the physical design of SSD, may "
     "not "
@@ -73,26 +74,25 @@ TEST_P(QuestionWords, AreTheWindowsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, QuestionWords,
     ::testing::Values(
-        TextRow{"Confirm", confirm(false, {}), "Confirm", kAlias + kSure, {"No", "Yes", "Yes to all"}},
+        TextRow{"Confirm", confirm(false, {}), "Confirm", kSure, {"No", "Yes", "Yes to all"}},
         TextRow{"ConfirmSolidState",
                 confirm(true, {}),
                 "Confirm",
-                kAlias + std::string(kSolidState) + kSure,
+                std::string(kSolidState) + kSure,
                 {"No", "Yes", "Yes to all"}},
         TextRow{"ConfirmBoth",
                 confirm(true, "btrfs"),
                 "Confirm",
-                kAlias + std::string(kSolidState) + kCow + kSure,
+                std::string(kSolidState) + kCow + kSure,
                 {"No", "Yes", "Yes to all"}},
-        TextRow{"FreeSpace",
-                Question(Question::Kind::ConfirmFreeSpace, "Data"),
-                "Confirm",
-                "If you are shredding the free space on your Startup Disk, it is normal for the Finder to "
-                "display a "
-                "warning telling you that the disk is getting full.  It is safe to ignore that "
-                "warning.\n\nAre you "
-                "sure you want to shred the FREE SPACE on this item: Data ?",
-                {"No", "Yes"}},
+        TextRow{
+            "FreeSpace",
+            Question(Question::Kind::ConfirmFreeSpace, "Data"),
+            "Confirm",
+            "If you are shredding the free space on the startup volume /, it is normal for the file manager "
+            "to display a warning telling you that the disk is getting full.  It is safe to ignore that "
+            "warning.\n\nAre you sure you want to shred the FREE SPACE on this item: Data ?",
+            {"No", "Yes"}},
         TextRow{"CancelFill",
                 Question(Question::Kind::ConfirmCancelFill, "Data"),
                 "Confirm",
@@ -146,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "Data",
                 {"OK"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The link paragraph only where the item is a symbolic link, which the run removes as a link.
+TEST(QuestionWords, ALinkIsSaidToBeALink) {
+    korvane::test::TempDir dir;
+    const std::string link = dir / "to-notes";
+    ASSERT_EQ(::symlink("/home/u/notes.txt", link.c_str()), 0);
+    Question q(Question::Kind::ConfirmItem, link);
+    EXPECT_EQ(questionTexts(q).message,
+              kLink + std::string("Are you sure you want to shred this item: ") + link + " ?");
+    q.subject = dir.path();
+    EXPECT_EQ(questionTexts(q).message.find("symbolic link"), std::string::npos) << "a folder is no link";
+}
 
 }  // namespace
 }  // namespace korvane::desktop
