@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libburn-dev libburn4
+  xfslibs-dev
   coreutils util-linux mount e2fsprogs btrfs-progs
   xfsprogs dosfstools exfatprogs dmsetup fuse3 fusefat exfat-fuse
   dbus-daemon

@@ -142,6 +142,9 @@ std::string activityText(const Activity& activity) {
                 notes.push_back(volumes + ": " + byteCountText(left.bytes) +
                                 " reserved for root not overwritten");
                 break;
+            case LeftUndone::Kind::Unreached:
+                notes.push_back(volumes + ": " + byteCountText(left.bytes) + " of free space not reached");
+                break;
             case LeftUndone::Kind::NamesMayRemain:
                 notes.push_back("names may remain in the journal of " + volumes);
                 break;

@@ -24,6 +24,7 @@
 #include "volumes/FreespacePath.h"
 #include "volumes/MountTable.h"
 #include "volumes/SystemRoots.h"
+#include "volumes/VolumeListing.h"
 #include "volumes/VolumeName.h"
 
 namespace korvane::cli {
@@ -58,6 +59,15 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
                                     [&](const MountEntry& m) { return m.mountPoint == *path; });
     if (mount == mounts.rend()) {
         return Error{0, shellQuoted(operand) + " is not a mounted volume (korvane volumes lists them)"};
+    }
+    switch (noDiskSpaceOf(mount->fsType, statvfsBlockCount()(*path))) {
+        case NoDiskSpace::InMemory:
+            return Error{0, "'" + operand + "' is in memory: there is no disk space to shred"};
+        case NoDiskSpace::KernelView:
+            return Error{0, "'" + operand + "' is a view of the kernel (" + mount->fsType +
+                                "), not a disk: there is no disk space to shred"};
+        case NoDiskSpace::None:
+            break;
     }
     const auto freespacePath = freespacePathFor(*path);
     if (!freespacePath) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "volumes/LoweredReserve.h"
+
 namespace korvane::cli {
 namespace {
 
@@ -53,6 +55,8 @@ void InterruptWatcher::setHandler(Handler handler) {
 }
 
 void InterruptWatcher::dieOf(int signal) {
+    // However korvane stops, a volume's reserve that a fill lowered is put back first.
+    restoreLoweredReserves();
     ::signal(signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -34,7 +34,8 @@ public:
     // The first signal that came, 0 before any.
     int firstSignal() const { return first_.load(); }
 
-    // Ends the process as the signal's default action would, at once (a second Ctrl-C).
+    // Ends the process as the signal's default action would, at once (a second Ctrl-C), once any
+    // reserve that a fill of this process lowered is put back.
     [[noreturn]] static void dieOf(int signal);
 
 private:

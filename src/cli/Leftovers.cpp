@@ -20,6 +20,10 @@ bool shredsFreeSpaceNow(const CommandLine& line) {
 
 void attendToLeftovers(const CommandLine& line) {
     const auto volumes = offeredVolumes(SystemWorkspace());
+    // A fill killed outright may have left a volume's reserve lowered: whatever the command, put
+    // back first (a setting of the file system, not the user's data).
+    for (const std::string& restored : restoreLeftoverReserves(volumes))
+        std::fprintf(stderr, "korvane: %s\n", restored.c_str());
     if (shredsFreeSpaceNow(line)) {
         // Fill files that a killed or crashed fill left behind would keep the volume full.
         for (const LeftoverFill& leftover : removeLeftoverFills(volumes))

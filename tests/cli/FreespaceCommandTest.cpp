@@ -27,23 +27,23 @@ protected:
     TempDir work;
 };
 
-TEST_F(FreespaceCommand, FillsATmpfsNamedByItsMountPointAndLeavesItEmpty) {
+TEST_F(FreespaceCommand, FillsAVolumeNamedByItsMountPointAndLeavesItEmpty) {
     KORVANE_REQUIRE_ROOT();
-    ScopedTmpfs fs(work.path(), 8 << 20);
-    ASSERT_TRUE(fs.mounted()) << fs.error();
+    TestVolume fs(work.path(), {.bytes = 24 << 20, .name = "by-mount-point"});
+    KORVANE_REQUIRE_VOLUME(fs);
     const long long freeBefore = freeBytes(fs.path());
 
     const Finished r = runKorvane(home, {"freespace", fs.path()});
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(folderEntries(fs.path()).empty());
+    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"lost+found"}));
     EXPECT_EQ(freeBytes(fs.path()), freeBefore);
     const std::string log = readFile(home.logFile());
     for (const std::string& line : std::vector<std::string>{
-             " Freespace shredding begin for: tmpfs\r\n",
+             " Freespace shredding begin for: by-mount-point\r\n",
              " File shredded successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
              " File deleted successfully: " + fs.path() + "/" + kFillFolder + "/FreeSpace.0\r\n",
-             " Freespace shredding end for: tmpfs\r\n"}) {
+             " Freespace shredding end for: by-mount-point\r\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
 }
@@ -52,11 +52,11 @@ class InterruptedFill : public FreespaceCommand, public ::testing::WithParamInte
 
 TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     KORVANE_REQUIRE_ROOT();
-    // Filling all of it would take minutes (35 passes of random data per chunk) and a chunk takes
-    // milliseconds: only a fill that was really cancelled ends within the wait below. A tmpfs
-    // takes memory only for what is written.
-    ScopedTmpfs fs(work.path(), 1LL << 30);
-    ASSERT_TRUE(fs.mounted()) << fs.error();
+    // Filling all of it would take minutes (16 passes of random data per chunk) and a chunk takes
+    // milliseconds: only a fill that was really cancelled ends within the wait below. The sparse
+    // image takes room only for what is written.
+    TestVolume fs(work.path(), {.bytes = 1LL << 30, .name = "interrupted"});
+    KORVANE_REQUIRE_VOLUME(fs);
     ASSERT_TRUE(setSetting(home, "NumberOfWrites", "16"));
     const long long freeBefore = freeBytes(fs.path());
     const std::string fill = fs.path() + "/" + kFillFolder + "/FreeSpace.0";
@@ -67,12 +67,13 @@ TEST_P(InterruptedFill, CancelsLikeTheCancelButtonAndLeavesNoFillBehind) {
     const Finished r = p.wait(std::chrono::seconds(60));
 
     EXPECT_EQ(r.signal, GetParam()) << r.err;
-    EXPECT_TRUE(folderEntries(fs.path()).empty()) << "no fill file or folder left";
+    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{"lost+found"}))
+        << "no fill file or folder left";
     EXPECT_EQ(freeBytes(fs.path()), freeBefore);
     EXPECT_NE(r.err.find("cancelling the free-space fill"), std::string::npos) << r.err;
     const std::string log = readFile(home.logFile());
     EXPECT_NE(log.find(" File deleted successfully: " + fill + "\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" Freespace shredding end for: tmpfs\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Freespace shredding end for: interrupted\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Log closed\r\n"), std::string::npos) << log;
 }
 
@@ -82,20 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFill, ::testing::Values(SIGINT, SIG
 
 TEST_F(FreespaceCommand, ADeclinedConfirmationLeavesTheEmptyFillFolder) {
     KORVANE_REQUIRE_ROOT();
-    ScopedTmpfs fs(work.path(), 8 << 20);
-    ASSERT_TRUE(fs.mounted()) << fs.error();
+    TestVolume fs(work.path(), {.bytes = 24 << 20, .name = "declined"});
+    KORVANE_REQUIRE_VOLUME(fs);
     ASSERT_TRUE(setSetting(home, "ConfirmFreespace", "yes"));
 
     const Finished r = runKorvane(home, {"freespace", fs.path()});
 
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{kFillFolder}));
+    EXPECT_EQ(folderEntries(fs.path()), (std::vector<std::string>{kFillFolder, "lost+found"}));
     EXPECT_TRUE(folderEntries(fs.path() + "/" + kFillFolder).empty());
-    EXPECT_NE(r.err.find(
-                  "Fill the free space of tmpfs with overwritten files until the volume is full, then delete "
-                  "them? Other programs may find the volume full meanwhile.\n--yes answers Yes.\n  1) No "
-                  "(default)\n  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "Fill the free space of declined with overwritten files until the volume is full, then delete "
+            "them? Other programs may find the volume full meanwhile.\n--yes answers Yes.\n  1) No "
+            "(default)\n  2) Yes\nAnswer: No (standard input is not a terminal)\n"),
+        std::string::npos)
         << r.err;
 }
 
@@ -110,6 +112,27 @@ TEST_F(FreespaceCommand, AListedVolumeByItsDisplayName) {
     const Finished r = runKorvane(home, {"freespace", "--yes", "listed-by-name"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(folderEntries(volume.path()), (std::vector<std::string>{"lost+found"}));
+}
+
+// File systems without a disk are never filled: a fill of a cgroup or a tmpfs fills memory.
+TEST_F(FreespaceCommand, AFileSystemWithoutADiskIsRefused) {
+    KORVANE_REQUIRE_ROOT();
+    ScopedTmpfs tmpfs(work.path(), 8 << 20);
+    ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+    struct Case {
+        std::string volume;
+        std::string said;
+    };
+    std::vector<Case> cases{
+        {"/proc", "'/proc' is a view of the kernel (proc), not a disk: there is no disk space to shred"},
+        {"/sys", "'/sys' is a view of the kernel (sysfs), not a disk: there is no disk space to shred"},
+        {tmpfs.path(), "'" + tmpfs.path() + "' is in memory: there is no disk space to shred"}};
+    for (const Case& c : cases) {
+        const Finished r = runKorvane(home, {"freespace", "--yes", c.volume});
+        EXPECT_EQ(r.exitCode, 2) << c.volume << ": " << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(folderEntries(tmpfs.path()).empty()) << "nothing made in the tmpfs";
 }
 
 TEST_F(FreespaceCommand, SomethingThatIsNoVolumeIsAUsageError) {

@@ -91,6 +91,15 @@ VolumeStep::Outcome VolumeStep::fill(const std::string& entry, const std::string
         run_.report.noteProblem(ShredProblem{entry, kReserveNotOverwritten, 0, note});
         run_.leftUndone = {LeftUndone{LeftUndone::Kind::ReserveNotOverwritten, {title}, reserve}};
     }
+    if (const std::int64_t unreached = std::exchange(run_.unreachedLeft, 0); unreached > 0) {
+        std::string note = title + ": " + byteCountText(unreached) +
+                           " of free space could not be reached (kept back by the file system)";
+        if (!run_.unreachedReason.empty()) note += ": " + run_.unreachedReason;
+        run_.unreachedReason.clear();
+        engine_.log(note);
+        run_.report.noteProblem(ShredProblem{entry, kReserveNotOverwritten, 0, note});
+        run_.leftUndone.push_back(LeftUndone{LeftUndone::Kind::Unreached, {title}, unreached});
+    }
     return Outcome::Filled;
 }
 

@@ -18,10 +18,11 @@ struct LeftUndone {
         ReserveNotOverwritten,  // a fill as an ordinary user: the administrator's reserve
         NamesMayRemain,         // journals that may still hold shredded names
         Kept,                   // what a file system keeps out of the run's reach (where)
+        Unreached,              // a fill as root: free space the file system kept back all the same
     };
     Kind kind = Kind::NamesMayRemain;
     std::vector<std::string> volumes;  // the volumes' display titles
-    std::int64_t bytes = 0;            // ReserveNotOverwritten: the bytes not overwritten
+    std::int64_t bytes = 0;            // ReserveNotOverwritten, Unreached: the bytes not overwritten
     KeptIn where = KeptIn::FreeSpace;  // Kept
 };
 

@@ -572,4 +572,36 @@ WriteRefusal ForkWriter::shredFork(int fork, std::int64_t size, bool showProgres
     return refused;
 }
 
+WriteRefusal ForkWriter::shredRange(int fork, std::int64_t from, std::int64_t length, std::size_t piece,
+                                    bool showProgress, FillFile fill, std::int64_t* done) {
+    PatternBuffer& buffer = *run_.buffer;
+    OverwritePlan plan(context_.preferences(), context_.random(), buffer);
+    plan.startFork();
+    piece = std::clamp<std::size_t>(piece, 512, kChunkSize);
+    WriteRefusal refused;
+    std::int64_t written = 0;
+    for (std::int64_t at = from; at - from < length;) {
+        if (fill == FillFile::Yes && context_.freeSpace().cancelRequested()) break;
+        const auto size =
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(piece), length - (at - from)));
+        const std::int64_t passes = plan.chunkPassCount();
+        for (std::int64_t p = 0; p < passes && refused.error == 0; ++p) {
+            plan.beforePass(passes - p);
+            int error = writes_.writeAt(fork, buffer.data(), size, at);
+            if (error == 0 && ::fdatasync(fork) != 0) error = errno;
+            plan.afterPass();
+            if (error != 0) refused = WriteRefusal{error, at};
+        }
+        if (refused.error != 0) break;
+        at += static_cast<std::int64_t>(size);
+        written += static_cast<std::int64_t>(size);
+        if (showProgress) {
+            run_.mDeepShreddedSize += static_cast<std::int64_t>(size);
+            context_.showProgress(progressRecordOf(run_));
+        }
+    }
+    if (done) *done = written;
+    return refused;
+}
+
 }  // namespace korvane

@@ -100,6 +100,13 @@ public:
     // Whether a big fork's later passes are made ahead on a thread of their own (the default);
     // the bytes written are the same either way.
     void makePatternsAhead(bool on) { makeAhead_ = on; }
+    // Overwrites exactly [from, from + length) of an open fork with the plan's passes, in pieces
+    // of `piece` bytes, each pass of a piece on the disk before the next; never a byte past the
+    // range, so blocks placed for a fill get the passes and no others are taken. A length past
+    // what the file system gives (a fill's tail) ends at the first piece it refuses, whose error
+    // comes back; `done` gets the bytes that got through.
+    WriteRefusal shredRange(int fork, std::int64_t from, std::int64_t length, std::size_t piece,
+                            bool showProgress, FillFile fill, std::int64_t* done = nullptr);
 
 private:
     // Overwrites each user attribute value of the open file with the passes, flushed, then

@@ -33,8 +33,12 @@ struct RunState {
     // This run's "Yes to all": set by its answer, or by the front end's check box (any thread).
     // Another run never reads or clears it.
     std::atomic<bool> yesToAll{false};
-    Activity savedActivity;              // to give back to a free-space run of another run at the end
-    std::int64_t reserveLeft = 0;        // the reserve the fill under way could not reach, in bytes
+    Activity savedActivity;        // to give back to a free-space run of another run at the end
+    std::int64_t reserveLeft = 0;  // the reserve the fill under way could not reach, in bytes
+    // As a process that may write the reserve: free space the fill under way could not reach, in
+    // bytes, and why when known (the file system's reserve could not be lowered or put back).
+    std::int64_t unreachedLeft = 0;
+    std::string unreachedReason;
     std::vector<LeftUndone> leftUndone;  // what the run says it left when it ends
     RunReport report;                    // what became of each entry, for the front end
     // Where this run shredded names on a file system that keeps old copies of them (a journal

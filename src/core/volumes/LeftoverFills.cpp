@@ -11,6 +11,7 @@
 #include "platform/UniqueFd.h"
 #include "volumes/FillFolder.h"
 #include "volumes/FreeBytes.h"
+#include "volumes/LoweredReserve.h"
 
 namespace korvane {
 namespace {
@@ -81,6 +82,30 @@ std::string leftoverFillLine(const LeftoverFill& leftover) {
                        ": " + byteCountText(leftover.bytes) + " given back";
     if (!leftover.folderRemoved) line += " (" + leftover.folder + " holds other items and was kept)";
     return line;
+}
+
+std::vector<std::string> restoreLeftoverReserves(const std::vector<OfferedVolume>& volumes) {
+    std::vector<std::string> lines;
+    for (const OfferedVolume& v : volumes) {
+        const std::string folder = appendPath(v.freespacePath, kFreeSpaceFolderName);
+        const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) continue;
+        struct stat st {};
+        // Only a folder of ours, and only while no fill holds it: a live fill puts back its own.
+        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        const auto restored = restoreRecordedReserve(fd.get());
+        if (!restored) {
+            lines.push_back(
+                "The reserve of " + v.title +
+                " that an interrupted fill lowered could not be put back: " + restored.error().message);
+        } else if (restored.value()) {
+            lines.push_back("Put back the reserve of " + v.title + " that an interrupted fill had lowered (" +
+                            reserveKindName(restored.value()->kind) + ": " +
+                            std::to_string(restored.value()->value) + ")");
+        }
+    }
+    return lines;
 }
 
 }  // namespace korvane

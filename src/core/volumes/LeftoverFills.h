@@ -33,4 +33,10 @@ std::vector<LeftoverFill> findLeftoverFills(const std::vector<OfferedVolume>& vo
 // The line a front end writes on standard error for one of them.
 std::string leftoverFillLine(const LeftoverFill& leftover);
 
+// A fill killed outright may have left its volume's reserve lowered (LoweredReserve.h): the
+// record in each fill folder of ours that no live fill holds puts it back. Front ends do this at
+// start-up, before anything else; it acts even where leftover fill files are only named. Gives a
+// line for standard error per volume put right, or per record that could not be used.
+std::vector<std::string> restoreLeftoverReserves(const std::vector<OfferedVolume>& volumes);
+
 }  // namespace korvane

@@ -88,6 +88,15 @@ BlockCountLookup statvfsBlockCount() {
 
 bool isHiddenFileSystemType(std::string_view fsType) { return contains(kHiddenTypes, fsType); }
 
+NoDiskSpace noDiskSpaceOf(std::string_view fsType, std::optional<std::uint64_t> blocks) {
+    if (fsType == "tmpfs" || fsType == "ramfs") return NoDiskSpace::InMemory;
+    // The hidden types that do lie on a disk or in an image: their free space is a disk's.
+    static constexpr std::string_view kOnDisk[] = {"overlay", "squashfs", "erofs", "fuse.snapfuse"};
+    if (contains(kHiddenTypes, fsType) && !contains(kOnDisk, fsType)) return NoDiskSpace::KernelView;
+    if (blocks && *blocks == 0) return NoDiskSpace::KernelView;
+    return NoDiskSpace::None;
+}
+
 bool isNetworkFileSystemType(std::string_view fsType) { return contains(kNetworkTypes, fsType); }
 
 VolumeKind volumeKindOf(const MountEntry& mount) {

@@ -30,6 +30,13 @@ BlockCountLookup statvfsBlockCount();
 // Pseudo and system file systems: nothing on a disk behind them, or a container's image.
 bool isHiddenFileSystemType(std::string_view fsType);
 bool isNetworkFileSystemType(std::string_view fsType);
+
+// Why a mounted file system has no disk space whose free part could be shredded: it lives in
+// memory (tmpfs, ramfs), or it is a view that the kernel makes (proc, sysfs, cgroup and the
+// like, and any file system of no blocks at all). Such a file system is never filled: a fill
+// of a cgroup or a tmpfs fills memory.
+enum class NoDiskSpace { None, InMemory, KernelView };
+NoDiskSpace noDiskSpaceOf(std::string_view fsType, std::optional<std::uint64_t> blocks);
 VolumeKind volumeKindOf(const MountEntry& mount);
 // Mount points under the system's own trees (/proc, /sys, /dev, /run but /run/media, /snap,
 // /boot, /efi, the container stores), matched by whole path components.

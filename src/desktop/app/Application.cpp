@@ -173,8 +173,10 @@ void Application::finishLaunching() {
     launched_ = true;
     // Fill files that a killed or crashed fill left behind would keep the volume full.
     const ConsoleSink console = options_.hooks.console ? options_.hooks.console : systemConsole();
-    for (const LeftoverFill& leftover : removeLeftoverFills(offeredVolumes(workspace_)))
-        console(leftoverFillLine(leftover));
+    const auto volumes = offeredVolumes(workspace_);
+    // A fill killed outright may have left a volume's reserve lowered: put back first.
+    for (const std::string& restored : restoreLeftoverReserves(volumes)) console(restored);
+    for (const LeftoverFill& leftover : removeLeftoverFills(volumes)) console(leftoverFillLine(leftover));
     controller_.applicationDidFinishLaunching();
     terminationSignals_ = std::make_unique<TerminationSignals>();
     connect(terminationSignals_.get(), &TerminationSignals::terminationRequested, this,

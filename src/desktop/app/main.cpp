@@ -14,6 +14,7 @@
 #include "desktop/app/StartupEnvironment.h"
 #include "platform/SystemConsole.h"
 #include "settings-store/SettingsLocation.h"
+#include "volumes/LoweredReserve.h"
 
 int main(int argc, char* argv[]) {
     using namespace korvane::desktop;
@@ -54,5 +55,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::pathsReceived, &app, &Application::openFiles);
     app.openFiles(opened);
     app.finishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // A fill still under way ends with the process: the reserve it lowered is put back first.
+    korvane::restoreLoweredReserves();
+    return status;
 }

@@ -44,6 +44,9 @@ std::string leftUndoneText(const LeftUndone& left) {
                    " reserved for the system administrator were not overwritten; shred the free space as "
                    "root to "
                    "reach them";
+        case LeftUndone::Kind::Unreached:
+            return joined(left.volumes, ", ") + ": " + byteCountText(left.bytes) +
+                   " of free space could not be reached (kept back by the file system)";
         case LeftUndone::Kind::NamesMayRemain:
             break;
     }

@@ -91,5 +91,27 @@ TEST(VolumeListing, TheRealMachineListsRoot) {
     }
 }
 
+// What has no disk space to shred, whatever a user names: memory, and the kernel's own views.
+TEST(VolumeListing, NoDiskSpaceIsToldByTypeAndByBlocks) {
+    struct Case {
+        const char* type;
+        std::optional<std::uint64_t> blocks;
+        NoDiskSpace expected;
+    };
+    const Case cases[] = {
+        {"tmpfs", 4096, NoDiskSpace::InMemory},
+        {"ramfs", 0, NoDiskSpace::InMemory},
+        {"proc", 0, NoDiskSpace::KernelView},
+        {"cgroup2", 0, NoDiskSpace::KernelView},
+        {"sysfs", std::nullopt, NoDiskSpace::KernelView},
+        {"fuse.lxcfs", 0, NoDiskSpace::KernelView},
+        {"somefs", 0, NoDiskSpace::KernelView},
+        {"ext4", 262144, NoDiskSpace::None},
+        {"overlay", 1000, NoDiskSpace::None},
+        {"ext4", std::nullopt, NoDiskSpace::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(noDiskSpaceOf(c.type, c.blocks), c.expected) << c.type;
+}
+
 }  // namespace
 }  // namespace korvane

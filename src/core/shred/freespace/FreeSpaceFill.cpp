@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
 #include "shred/ForkWriter.h"
+#include "shred/freespace/FillCompletion.h"
 #include "volumes/FillFolder.h"
 #include "volumes/FreeBytes.h"
+#include "volumes/LoweredReserve.h"
 
 namespace korvane {
 namespace {
@@ -108,6 +112,16 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
         context_.showActivity(Activity{Activity::Kind::FillingFreeSpace, title, {}});
 
         UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        std::optional<ShredProblem> refusal;
+        // A process that may write the administrator's blocks reaches what the file system keeps
+        // back from every writer too: its reserve is lowered for the fill and put back however
+        // the fill ends. A killed fill of this folder may have left its own lowering: put back
+        // first, so that its old value is the one recorded again.
+        std::optional<LoweredReserve> reserve;
+        if (dir && mayUseReserve) {
+            (void)restoreRecordedReserve(dir.get());
+            reserve.emplace(dir.get());
+        }
         // What the fill wrote counts against the drift, not what the run had written before it.
         const std::int64_t shreddedBefore = run_.mDeepShreddedSize;
         int nextIndex = 0;
@@ -131,14 +145,15 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             const std::string fillPath = appendPath(folder, fillFileName(index));
             const WriteRefusal written =
                 ForkWriter(context_, run_).shredFork(fd.get(), size, true, FillFile::Yes);
-            // A full volume is how a fill file ends; anything else the disk refused is free space
-            // left as it was.
+            // A full volume is how a fill file ends; anything else the disk refused may be free
+            // space left as it was, which the measure at the end tells (some drivers answer a
+            // full volume so: a FUSE FAT driver says EPERM).
             const auto full = [](int error) { return error == ENOSPC || error == EDQUOT; };
-            if (written.error != 0 && !full(written.error))
-                run_.report.noteProblem(ShredProblem{fillPath, "free space not overwritten", written.error,
-                                                     errorText(written.error)});
-            // A flush the disk refused: what this file wrote may not be there, and a disk that
-            // fails its flushes fails the next file's too.
+            if (written.error != 0 && !full(written.error) && !refusal)
+                refusal = ShredProblem{fillPath, "free space not overwritten", written.error,
+                                       errorText(written.error)};
+            // A flush the disk refused: what this file wrote may not be there, which no measure of
+            // free blocks shows, and a disk that fails its flushes fails the next file's too.
             const bool diskFailed = written.flushError != 0 && !full(written.flushError);
             if (diskFailed && (written.error == 0 || full(written.error)))
                 run_.report.noteProblem(ShredProblem{fillPath, "free space not overwritten",
@@ -176,8 +191,66 @@ void FreeSpaceFill::run(const std::string& folder, const std::string& title) {
             if (wroteNothing || diskFailed) break;
             if (state_.toFill <= 0) break;
         }
-        // Measured while the fill files still hold the rest: what is free now was never written.
-        if (!mayUseReserve) run_.reserveLeft = freeBytesFor(folder, false).reserved;
+        // The tail, what a writeback left unwritten and what xfs keeps per group, then the measure
+        // while the fill files still hold the rest: what is free now was never written.
+        FillCoverage coverage;
+        if (dir && !slot.cancelRequested()) {
+            const auto nextFillFile = [&]() -> UniqueFd {
+                UniqueFd fd;
+                int index = nextIndex;
+                for (;; ++index) {
+                    fd.reset(::openat(dir.get(), fillFileName(index).c_str(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                    if (fd || errno != EEXIST) break;
+                }
+                nextIndex = index + 1;
+                lastIndex = index;
+                return fd;
+            };
+            FillPorts ports{nextFillFile,
+                            [this](int file, std::int64_t from, std::int64_t length, std::size_t piece,
+                                   std::int64_t* done) {
+                                return ForkWriter(context_, run_)
+                                    .shredRange(file, from, length, piece, true, FillFile::Yes, done);
+                            },
+                            [&slot] { return slot.cancelRequested(); },
+                            [&] { return freeBytesFor(folder, mayUseReserve).fillable; },
+                            [&] {
+                                ::unlinkat(dir.get(), fillFileName(lastIndex).c_str(), 0);
+                                nextIndex = lastIndex;
+                                --lastIndex;
+                            }};
+            FillCompletion completion(dir.get(), ports);
+            completion.fillTail();
+            std::vector<UniqueFd> files;
+            std::vector<int> open;
+            for (int i = 0; i <= lastIndex; ++i) {
+                UniqueFd fd(::openat(dir.get(), fillFileName(i).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+                if (!fd) continue;
+                open.push_back(fd.get());
+                files.push_back(std::move(fd));
+            }
+            completion.reachTheRest(open, "/sys", "/proc");
+            coverage = completion.measure(open);
+        }
+        // Put back before the fill files go: the volume is never left with its reserve changed
+        // a moment longer than the fill needs it.
+        std::string reserveProblem;
+        if (reserve) {
+            reserve->restore();
+            reserveProblem = reserve->problem();
+        }
+        const bool allReached =
+            coverage.measured && coverage.unreached <= kUnreachedAllowanceBlocks * coverage.blockSize;
+        if (refusal && !allReached) run_.report.noteProblem(*refusal);
+        if (coverage.measured && !allReached) {
+            if (mayUseReserve) {
+                run_.unreachedLeft = coverage.unreached;
+                run_.unreachedReason = reserveProblem;
+            } else {
+                run_.reserveLeft = coverage.unreached;
+            }
+        }
 
         slot.stepEnded();
         context_.showCancelEnabled(false);
