@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "platform/Paths.h"
@@ -19,7 +20,12 @@ std::optional<std::string> absoluteItemPath(const std::string& operand, const st
     // "." and ".." are folders, never links: the folder they stand for is the item.
     if (name == "." || name == "..") return realPath(path);
     auto parent = realPath(parentPath(path));
-    if (!parent) return std::nullopt;
+    if (!parent) {
+        // realpath() gives up on a path longer than PATH_MAX, which the engine reaches folder by
+        // folder all the same: the path is then taken as written, if its folder is there.
+        if (errno != ENAMETOOLONG || !isRealDirectory(parentPath(path))) return std::nullopt;
+        return path;
+    }
     return appendPath(*parent, name);
 }
 

@@ -233,7 +233,21 @@ int ItemRun::run(std::vector<PlannedEntry> plan) {
                 if (o.entry == p.entry) found = &o;
         }
         if (p.missing) e.problems.push_back(*p.missing);
-        if (found) {
+        // An operand inside another operand's folder went with it, and shares its outcome.
+        const EntryOutcome* holder = nullptr;
+        for (const NestedEntry& n : report.nestedEntries) {
+            if (found || p.missing || n.entry != p.entry) continue;
+            for (const EntryOutcome& o : outcome.entries)
+                if (o.entry == n.holder) holder = &o;
+        }
+        if (holder) {
+            e.result = resultName(holder->result);
+            e.bytes = p.bytes;
+            if (holder->result == EntryResult::Destroyed) ++totals.destroyed;  // its bytes are the holder's
+            for (const RunNotice& n : outcome.notices)
+                if (n.kind == "inside-another-item" && n.text.rfind(shellQuoted(p.entry) + " ", 0) == 0)
+                    e.notices.push_back(n);
+        } else if (found) {
             e.volume = found->volume;
             e.result = resultName(found->result);
             e.bytes = p.bytes;

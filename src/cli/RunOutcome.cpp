@@ -159,6 +159,14 @@ RunOutcome describeRun(const RunReport& report, const RunFacts& facts) {
                                    " until its free space is shredded (korvane freespace " + volume + ")"});
     }
     for (const KeptMetadata& kept : report.keptMetadata) out.notices.push_back(keptNotice(kept));
+    for (const NestedEntry& n : report.nestedEntries)
+        out.notices.push_back({"inside-another-item",
+                               {},
+                               shellQuoted(n.entry) + " lies inside " + shellQuoted(n.holder) +
+                                   ": it goes with that item, not as an item of its own"});
+    for (const ShredProblem& p : report.namesOnly)
+        out.notices.push_back(
+            {"name-only", {}, shellQuoted(p.path) + ": " + p.reason + ": only its name was removed"});
     return out;
 }
 

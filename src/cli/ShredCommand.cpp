@@ -21,6 +21,7 @@
 #include "cli/ShellQuote.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
+#include "shred/SpecialFiles.h"
 #include "volumes/CopyOnWrite.h"
 #include "volumes/MountId.h"
 #include "volumes/MountTable.h"
@@ -40,6 +41,12 @@ std::string refusalOf(const std::string& operand) {
         return "refusing to shred " + shellQuoted(operand) +
                ": a path ending in '.' or '..' is not shredded; name the folder itself";
     return {};
+}
+
+std::string nodeRefusal(const std::string& operand, const char* kind) {
+    return "refusing to shred " + shellQuoted(operand) + ": it is " + kind +
+           "; korvane shreds files and folders, not devices (removing it would destroy nothing; to erase a "
+           "whole disk, use a tool made for it, such as nwipe)";
 }
 
 std::string volumeRefusal(const std::string& operand) {
@@ -125,6 +132,10 @@ int runShred(const CommandLine& line, InterruptWatcher& interrupts) {
         // than shred it: a shred must not turn into that quietly.
         if (isMountPoint(*path) || volumes.directory().indexOfFreespacePath(*path))
             return usageError(volumeRefusal(operand), Command::Shred);
+        // `shred /dev/sdb` wipes a disk; removing a node destroys nothing, and its device is
+        // not ours to write: told before anything is touched, never taken for "destroyed".
+        if (const auto st = statNoFollow(*path); st && specialFileKind(st->st_mode))
+            return usageError(nodeRefusal(operand, specialFileKind(st->st_mode)), Command::Shred);
         // The same item twice would be destroyed once and then reported missing.
         if (std::find(items.begin(), items.end(), *path) != items.end()) continue;
         items.push_back(*path);

@@ -175,7 +175,8 @@ TEST_P(NamesRawImage, NamesAndValuesAreGoneOrSaid) {
         args.push_back(volume.path() + "/d");
     }
     const Finished shred = runKorvane(home, args);
-    ASSERT_EQ(shred.exitCode, 0) << shred.err;
+    // btrfs writes every overwrite to new blocks: the files' old ones remain, which is said.
+    ASSERT_EQ(shred.exitCode, c.spec.kind == FsKind::Btrfs ? 1 : 0) << shred.err;
     std::string said = shred.err;
     if (c.thenFreeSpace) {
         // Whatever else the fill reports (its own tests judge that), it must say what it kept.

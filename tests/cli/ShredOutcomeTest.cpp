@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What korvane shred says about what it did not do, and the operands it refuses outright.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "KorvaneProcess.h"
+#include "platform/UniqueFd.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 #include "support/TestVolume.h"
@@ -46,6 +57,104 @@ TEST_P(RefusedOperand, IsRefusedBeforeAnythingIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(Operands, RefusedOperand,
                          ::testing::Values(".", "..", "./", "../", "../sub/.", "/", "//", "/.."));
+
+// `shred /dev/sdb` erases a disk; removing a node would destroy nothing. Refused like any
+// operand that shows a mistake, before anything is touched.
+class RefusedNode : public ShredOutcome, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(RefusedNode, IsNotTakenForAFile) {
+    const std::string node = work / "node";
+    if (GetParam() == S_IFSOCK) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(node.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, node.c_str(), node.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    } else if (GetParam() != S_IFIFO && ::geteuid() != 0) {
+        GTEST_SKIP() << "making a device node needs root";
+    } else {
+        ASSERT_EQ(::mknod(node.c_str(), GetParam() | 0600, makedev(7, 200)), 0);
+    }
+    writeFile(work / "other", "other");
+
+    const Finished r = runKorvane(home, {"shred", "--yes", "other", "node"}, work.path());
+
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("korvane: refusing to shred node: it is a"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists(node));
+    EXPECT_EQ(readFile(work / "other"), "other");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedNode, ::testing::Values(S_IFBLK, S_IFCHR, S_IFIFO, S_IFSOCK),
+                         [](const auto& c) { return std::to_string(c.index); });
+
+// An operand inside another operand's folder goes with it: said once, not a failure.
+TEST_F(ShredOutcome, AnOperandInsideAnotherIsShreddedWithIt) {
+    ASSERT_EQ(::mkdir((work / "d").c_str(), 0755), 0);
+    writeFile(work / "d/f", "data");
+    const Finished r = runKorvane(home, {"shred", "--yes", "d/f", "d"}, work.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(occurrences(r.err, "d/f lies inside " + work / "d" + ": it goes with that item"), 1u) << r.err;
+    EXPECT_EQ(r.err.find("not shredded"), std::string::npos) << r.err;
+    EXPECT_TRUE(folderEntries(work.path()).empty());
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails instead of killing korvane in the
+// middle of a run: a file whose data reaches past the limit keeps its name and is said, one
+// within it is destroyed (only the run past its end met the limit).
+TEST_F(ShredOutcome, AFileSizeLimitEndsWritesNotTheRun) {
+    writeFile(work / "small", std::string(10000, 's'));
+    writeFile(work / "big", std::string(1 << 20, 'b'));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 200 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Finished r = runKorvane(home, {"shred", "--yes", "small", "big"}, work.path());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_FALSE(exists(work / "small"));
+    EXPECT_TRUE(exists(work / "big"));
+    EXPECT_NE(r.err.find("big: not overwritten: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(folderEntries(work.path()), std::vector<std::string>{"big"}) << "a holding folder left behind";
+}
+
+// A path longer than PATH_MAX names a file all the same: korvane reaches it folder by folder.
+TEST_F(ShredOutcome, AFileDeeperThanPathMaxIsShredded) {
+    const std::string level(120, 'd');
+    std::string path = work.path();
+    std::vector<UniqueFd> folders;  // each level's folder, for the test's own clean-up
+    folders.emplace_back(::open(work.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (path.size() <= PATH_MAX) {
+        ASSERT_EQ(::mkdirat(folders.back().get(), level.c_str(), 0700), 0);
+        folders.emplace_back(
+            ::openat(folders.back().get(), level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folders.back());
+        path += "/" + level;
+    }
+    {
+        const UniqueFd file(
+            ::openat(folders.back().get(), "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::write(file.get(), "deep", 4), 4);
+    }
+
+    const Finished r = runKorvane(home, {"shred", "--yes", path + "/f"});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    struct stat st {};
+    EXPECT_NE(::fstatat(folders.back().get(), "f", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(folderEntries("/proc/self/fd/" + std::to_string(folders.back().get())).empty());
+    // Removed from the bottom up: a path-based removal would stop at PATH_MAX.
+    for (std::size_t i = folders.size() - 1; i > 0; --i)
+        ::unlinkat(folders[i - 1].get(), level.c_str(), AT_REMOVEDIR);
+}
 
 TEST_F(ShredOutcome, AnOperandGivenTwiceIsShreddedOnce) {
     writeFile(work / "dup.txt", "1");
@@ -112,6 +221,18 @@ std::string fileOnAReadOnlyBind(const std::string& root) {
     return run("mount -o remount,ro,bind '" + root + "/ro'") ? root + "/ro/f" : std::string();
 }
 
+// The disk under an ext4 stops taking writes before the run: nothing of the overwrite arrives,
+// and the file keeps its name.
+std::unique_ptr<Ext4OnFailingDisk> gFailingDisk;
+std::string fileOnAFailingDisk(const std::string& root) {
+    gFailingDisk = std::make_unique<Ext4OnFailingDisk>(root, 96LL << 20);
+    if (!gFailingDisk->mounted()) return {};
+    const std::string item = gFailingDisk->volume().path() + "/f";
+    writeFile(item, std::string(200000, 'x'));
+    if (!gFailingDisk->volume().sync() || !gFailingDisk->failWrites().empty()) return {};
+    return item;
+}
+
 std::string aMountInsideTheItem(const std::string& root) {
     ::mkdir((root + "/d").c_str(), 0755);
     ::mkdir((root + "/d/bound").c_str(), 0755);
@@ -125,6 +246,7 @@ protected:
         run("chattr -i '" + work / "d/locked" + "'");
         run("umount '" + work / "ro" + "'");
         run("umount '" + work / "d/bound" + "'");
+        gFailingDisk.reset();
     }
 };
 
@@ -143,14 +265,15 @@ TEST_P(ShredFailure, NamesTheItemAndTheSystemsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShredFailure,
-    ::testing::Values(FailureCase{"ImmutableFile", immutableFileInAFolder,
-                                  "/d/locked: name not shredded: "
-                                  "Operation not permitted"},
-                      FailureCase{"ReadOnlyBind", fileOnAReadOnlyBind, ": Read-only file system"},
-                      FailureCase{
-                          "MountInside", aMountInsideTheItem,
-                          "/d/bound: name not shredded: Device or resource busy (another file system is "
-                          "mounted here)"}),
+    ::testing::Values(
+        FailureCase{"ImmutableFile", immutableFileInAFolder,
+                    "/d/locked: name not shredded: "
+                    "Operation not permitted"},
+        FailureCase{"ReadOnlyBind", fileOnAReadOnlyBind, ": Read-only file system"},
+        FailureCase{"MountInside", aMountInsideTheItem,
+                    "/d/bound: name not shredded: Device or resource busy (another file system is "
+                    "mounted here)"},
+        FailureCase{"FailingDisk", fileOnAFailingDisk, "/f: not overwritten: Input/output error"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The items' outcome stays what it was; only the log is lost, and that is said.
@@ -184,14 +307,21 @@ TEST_F(ShredOutcome, AnItemOnACopyOnWriteFileSystemIsWarnedAbout) {
     writeFile(volume.path() + "/b.txt", "2");
 
     const Finished asked = runKorvane(home, {"shred", "--yes", volume.path() + "/a.txt"});
-    EXPECT_EQ(asked.exitCode, 0) << asked.err;
+    // Its name is gone, its old blocks are not: not destroyed, and said with what to do.
+    EXPECT_EQ(asked.exitCode, 1) << asked.err;
     EXPECT_FALSE(exists(volume.path() + "/a.txt"));
+    EXPECT_NE(
+        asked.err.find("a.txt: its old blocks remain: btrfs writes new blocks for every overwrite; shred "
+                       "the free space of " +
+                       volume.path() + " to reach them"),
+        std::string::npos)
+        << asked.err;
     EXPECT_NE(asked.err.find("It lies on a copy-on-write file system (btrfs) "), std::string::npos)
         << asked.err;
 
     ASSERT_TRUE(setSetting(home, "ConfirmSSD", "no"));
     const Finished unasked = runKorvane(home, {"shred", volume.path() + "/b.txt"});
-    EXPECT_EQ(unasked.exitCode, 0) << unasked.err;
+    EXPECT_EQ(unasked.exitCode, 1) << unasked.err;
     EXPECT_EQ(unasked.err.find("== Shred this item? =="), std::string::npos) << unasked.err;
     EXPECT_NE(unasked.err.find("korvane: warning: " + volume.path() +
                                "/b.txt is on a copy-on-write file system (btrfs)"),

@@ -86,7 +86,11 @@ public:
             return mayProceedAt(handler_, parentFd, name, &seen, path, kMountedHere) ? Visit::failed()
                                                                                      : Visit::stop();
         }
-        if (handler_) handler_->willProcessItem(ItemAt{parentFd, name, seen, path});
+        const ItemAt item{parentFd, name, seen, path};
+        if (handler_) {
+            handler_->willProcessItem(item);
+            if (handler_->keepItem(item)) return Visit::failed();
+        }
 
         // "Proceed" after an error is worth one more try: the error hook may have fixed the
         // permissions or deleted the item itself. A second failure is not reported again.

@@ -60,6 +60,9 @@ public:
     // The same for an item reached through its parent folder; handlers that act on the item
     // must act through the folder descriptor. By default the path is enough.
     virtual void willProcessItem(const ItemAt& item) { willProcessPath(item.path); }
+    // Asked by a removal after the per-path hook: true leaves the item where it is, its folders
+    // with it, without an error (the hook has said why).
+    virtual bool keepItem(const ItemAt&) { return false; }
     // Called on a failure; true lets the operation go on.
     virtual bool shouldProceedAfterError(const FileOperationError& error) = 0;
     // A removal emptied the folder and is about to delete it; what the folder's blocks hold

@@ -8,12 +8,14 @@
 #include "platform/FileOperations.h"
 #include "platform/Paths.h"
 #include "run/DisplayStates.h"
+#include "run/NestedEntries.h"
 #include "run/VolumeStep.h"
 #include "shred/ForkWriter.h"
 #include "shred/ItemMeasure.h"
 #include "shred/NameShredder.h"
 #include "shred/OverwritePlan.h"
 #include "shred/ProtectedFolders.h"
+#include "shred/SpecialFiles.h"
 #include "shred/journal/JournalStep.h"
 
 namespace korvane {
@@ -28,6 +30,8 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 void RunDriver::run(std::vector<std::string>& list) {
     localVolumes_ = engine_.workspace().mountedLocalVolumePaths();
     removableMedia_ = engine_.workspace().mountedRemovableMedia();
+    run_.report.nestedEntries =
+        dropNestedEntries(list, [this](const std::string& entry) { return classify(entry).volume; });
     engine_.notifications().post(kLoggerOpenNotification);
     const auto summary = settingsSummaryLines(*engine_.preferences().preferences());
     engine_.log(summary.settingsLine);
@@ -117,8 +121,17 @@ RunDriver::Outcome RunDriver::shredItem(const std::string& entry) {
         return Outcome::Next;
     }
 
-    if (engine_.freeSpaceVolume()) run_.savedActivity = engine_.currentActivity();
     const auto st = statNoFollow(item);
+    // Writing a device node's device is not shredding a file, and removing the node destroys
+    // nothing: such an item is left as it is, and said to be.
+    if (const char* kind = st ? specialFileKind(st->st_mode) : nullptr) {
+        report.result = EntryResult::NotShredded;
+        report.problems.push_back(ShredProblem{
+            item, "not shredded", 0,
+            std::string("it is ") + kind + ": only files and folders are shredded; nothing was done to it"});
+        return Outcome::Next;
+    }
+    if (engine_.freeSpaceVolume()) run_.savedActivity = engine_.currentActivity();
     const bool folder = st && S_ISDIR(st->st_mode);
     const bool solidState = engine_.pathIsOnSolidStateDisk(item);
     // Like a solid-state disk, a copy-on-write file system keeps the old blocks of what is

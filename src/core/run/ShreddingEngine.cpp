@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/ShreddingEngine.h"
 
+#include <csignal>
 #include <utility>
 
 #include "run/DisplayStates.h"
@@ -12,7 +13,12 @@
 namespace korvane {
 
 ShreddingEngine::ShreddingEngine(EngineDependencies deps)
-    : deps_(deps), copyOnWrite_([](const std::string& path) { return copyOnWriteFileSystemOf(path); }) {}
+    : deps_(deps), copyOnWrite_([](const std::string& path) { return copyOnWriteFileSystemOf(path); }) {
+    // A write past the file-size limit (ulimit -f) would kill the process in the middle of a
+    // run, a holding folder and whole files left behind; ignored, it is EFBIG, which ends a
+    // run past a file's end like a full disk and is reported inside its data.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 ShreddingEngine::~ShreddingEngine() { waitForWorkers(); }
 

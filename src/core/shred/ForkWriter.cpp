@@ -2,7 +2,10 @@
 #include "shred/ForkWriter.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,10 +23,23 @@
 #include "shred/OverwritePlan.h"
 #include "shred/PatternProducer.h"
 #include "shred/Progress.h"
+#include "volumes/CopyOnWrite.h"
 
 namespace korvane {
 
 namespace {
+
+// The copy-on-write file system that keeps an overwritten fork's old blocks, or "": there an
+// overwrite goes to new blocks, unless the file is marked no-copy-on-write (chattr +C).
+std::string oldBlocksKeptBy(int fork) {
+    struct statfs fs {};
+    if (::fstatfs(fork, &fs) != 0) return {};
+    const auto name = copyOnWriteFileSystemOfType(static_cast<long long>(fs.f_type));
+    if (!name) return {};
+    int flags = 0;
+    if (::ioctl(fork, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0) return {};
+    return *name;
+}
 
 constexpr std::int64_t kChunk = static_cast<std::int64_t>(kChunkSize);
 // After a refused write the fork goes on in small pieces, so that a nearly full volume is
@@ -338,6 +354,21 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
     const std::string inFolder = selfPath(parentFd) + "/" + name;
     if (size <= 0 && userAttributeNames(inFolder, false).empty()) return outcome;
 
+    // A read lease is granted only while nobody has the file open for writing: asked before our
+    // own descriptor for writing exists, it tells whether another program could still write to
+    // it after the overwrite. Readers are no threat to what is written.
+    bool writerElsewhere = false;
+    if (const UniqueFd reader(
+            ::openat(parentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        reader) {
+        struct stat now {};
+        if (::fstat(reader.get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            if (::fcntl(reader.get(), F_SETLEASE, F_RDLCK) == 0)
+                ::fcntl(reader.get(), F_SETLEASE, F_UNLCK);
+            else
+                writerElsewhere = errno == EAGAIN;
+        }
+    }
     const UniqueFd fork = openForkAt(parentFd, name.c_str(), expected, st);
     if (!fork) {
         outcome.kind = errno == ESTALE || errno == EMLINK || errno == EINVAL ? ForkOutcome::Kind::Changed
@@ -347,6 +378,12 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
     }
     const bool attributes = !userAttributeNames(selfPath(fork.get())).empty();
     outcome.kind = ForkOutcome::Kind::Overwritten;
+    // A write lease is granted only while nothing else has the file open. Held through the
+    // overwrite, it makes a program that opens the file for writing meanwhile wait (no owner is
+    // set, so no signal comes), and the break it asks for is seen at the end. Where leases
+    // cannot be had (not the file's owner, a file system without them) nothing is said.
+    outcome.openElsewhere = writerElsewhere;
+    const bool leased = ::fcntl(fork.get(), F_SETLEASE, F_WRLCK) == 0;
 
     if (showProgress) {
         context_.showActivity(Activity{Activity::Kind::Overwriting, lastComponent(path), {}});
@@ -358,13 +395,27 @@ ForkOutcome ForkWriter::shredForksAt(int parentFd, const std::string& name, cons
             outcome.writeCode = refused.error;
         else if (refused.flushError != 0)
             outcome.writeCode = refused.flushError;
+        outcome.copyOnWrite = oldBlocksKeptBy(fork.get());
     }
     if (attributes) {
         outcome.attributeValues = static_cast<int>(userAttributeNames(selfPath(fork.get())).size());
         outcome.attributeCode = shredAttributes(fork.get(), showProgress, values);
     }
+    if (leased) {
+        // A break towards no lease at all: a writer (or a truncation) is waiting. A reader's
+        // break is no threat to what was written.
+        if (::fcntl(fork.get(), F_GETLEASE) == F_UNLCK) outcome.openElsewhere = true;
+        ::fcntl(fork.get(), F_SETLEASE, F_UNLCK);
+    }
     if (showProgress) run_.progress.endFile();
     return outcome;
+}
+
+std::pair<int, int> ForkWriter::shredFolderAttributes(int folder, AttributeValues values) {
+    const auto found = static_cast<int>(userAttributeNames(selfPath(folder)).size());
+    if (found == 0) return {0, 0};
+    // Not counted as progress: the run's total holds files only.
+    return {found, shredAttributes(folder, false, values)};
 }
 
 int ForkWriter::shredAttributes(int fork, bool showProgress, AttributeValues values) {

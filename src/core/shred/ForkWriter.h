@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/PathAt.h"
 #include "platform/UniqueFd.h"
@@ -67,6 +68,12 @@ struct ForkOutcome {
     // With Overwritten: errno of a write refused inside the file's data, or of a flush that did
     // not reach the disk. Either way the data is not destroyed.
     int writeCode = 0;
+    // With Overwritten: the copy-on-write file system ("btrfs", ...) that wrote the passes to new
+    // blocks and keeps the data's old ones, "" where the overwrite was in place.
+    std::string copyOnWrite;
+    // With Overwritten: another descriptor had the file open when the overwrite began, or a
+    // writer opened it meanwhile: what it writes after the overwrite stays.
+    bool openElsewhere = false;
 };
 
 class ForkWriter {
@@ -107,6 +114,9 @@ public:
     // comes back; `done` gets the bytes that got through.
     WriteRefusal shredRange(int fork, std::int64_t from, std::int64_t length, std::size_t piece,
                             bool showProgress, FillFile fill, std::int64_t* done = nullptr);
+    // Overwrites the user attribute values of an open folder as a file's are (values says how); how
+    // many it had, and the errno of the first that could not be overwritten (0 when none).
+    std::pair<int, int> shredFolderAttributes(int folder, AttributeValues values);
 
 private:
     // Overwrites each user attribute value of the open file with the passes, flushed, then

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,8 @@
 #include "platform/Paths.h"
 #include "platform/TreeWalk.h"
 #include "shred/ForkWriter.h"
+#include "shred/SpecialFiles.h"
+#include "volumes/MountTable.h"
 
 namespace korvane {
 namespace {
@@ -39,6 +42,14 @@ std::string format(const char* fmt, const std::string& a, const std::string& b) 
 bool sameItem(const ItemId& a, const ItemId& b) { return a.dev == b.dev && a.ino == b.ino; }
 
 std::pair<dev_t, ino_t> keyOf(const ItemId& id) { return {id.dev, id.ino}; }
+
+// Where the item's file system is mounted, "" when that cannot be told.
+std::string mountPointOf(const ItemId& id) {
+    if (!id.hasMountId) return {};
+    const auto table = readMountTable("/proc/self/mountinfo");
+    const MountEntry* mount = table ? findMountById(table.value(), id.mountId) : nullptr;
+    return mount ? mount->mountPoint : std::string();
+}
 
 UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
@@ -223,6 +234,7 @@ void NameShredder::destroyCompanions(int parentFd, const std::string& name, cons
     // Its only overwrite: what it leaves is said now, not at the removal.
     account(ForkWriter(context_, run_).shredForksAt(parentFd, companion, &id.value(), item.path, false), item,
             true);
+    if (keepItem(item)) return;  // kept like any file whose overwrite did not reach the disk
     ::unlinkat(parentFd, companion.c_str(), 0);
 }
 
@@ -232,6 +244,7 @@ std::optional<std::string> NameShredder::renameEntry(const ItemAt& item, bool re
     if (companions) destroyCompanions(item.parentFd, item.name, folderPath);
     const std::string newName = freeRandomName(item.parentFd);
     willProcessItem(item);
+    if (keptUnwritten(item)) return std::nullopt;
     if (Status moved = renameNoReplace(item.parentFd, item.name, item.parentFd, newName); !moved) {
         shouldProceedAfterError(errorAt(item, moved.error().code));
         return std::nullopt;
@@ -322,6 +335,11 @@ std::optional<std::string> NameShredder::moveAndRename(const std::string& item, 
         auto opened = openFolderAt(parentFd, holdingName);
         auto openedId = opened ? itemOf(opened.value().get()) : Result<ItemId>(opened.error());
         willProcessItem(itemRef);
+        if (keptUnwritten(itemRef)) {
+            ::unlinkat(parentFd, holdingName.c_str(), AT_REMOVEDIR);
+            run_.mRenameInProgress = false;
+            return std::nullopt;
+        }
         Status moved = openedId ? renameNoReplace(parentFd, place.name, opened.value().get(), place.name)
                                 : Status(openedId.error());
         if (!moved) {
@@ -399,10 +417,35 @@ void NameShredder::willProcessItem(const ItemAt& item) {
                                       true, values),
                     item);
         }
+        if (item.id.isFolder()) shredFolderAttributes(item);
+        if (const char* kind = specialFileKind(item.id.mode); kind && !renaming_) {
+            ShredProblem said{userPath(keyOf(item.id), item.path), "only its name was removed", 0,
+                              std::string("it is ") + kind};
+            auto& namesOnly = run_.report.namesOnly;
+            if (std::none_of(namesOnly.begin(), namesOnly.end(),
+                             [&](const ShredProblem& p) { return p.path == said.path; }))
+                namesOnly.push_back(std::move(said));
+        }
     }
     if (!renaming_ && !item.id.isFolder()) run_.progress.fileDone();
     if (context_.preferences().flag(SettingKey::ActivityLog) && !run_.nameShreddingPhase)
         context_.log("File shredded successfully: " + item.path);
+}
+
+void NameShredder::shredFolderAttributes(const ItemAt& folder) {
+    // A folder's values are freed with it like a file's: replaced once while its names are
+    // shredded (so that the sync before the removal writes them to their places), overwritten
+    // and removed just before the removal (O_RDONLY is enough to change attributes).
+    const UniqueFd fd(
+        ::openat(folder.parentFd, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    auto opened = fd ? itemOf(fd.get()) : Result<ItemId>(Error::fromErrno("open"));
+    if (!opened || !sameItem(opened.value(), folder.id)) return;
+    const auto values = renaming_ ? AttributeValues::ReplacedAndKept : AttributeValues::PassesThenRemoved;
+    const auto [found, code] = ForkWriter(context_, run_).shredFolderAttributes(fd.get(), values);
+    if (found > 0) foundAttributeValues_ = true;
+    if (code != 0 && !renaming_)
+        noteProblem(userPath(keyOf(folder.id), folder.path), "extended attributes not overwritten", code,
+                    errorText(code));
 }
 
 void NameShredder::willRemoveEmptiedFolder(const ItemAt& folder) {
@@ -426,6 +469,15 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
     const Key key = keyOf(item.id);
     if (outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode == 0) overwritten_.insert(key);
     if (outcome.attributeValues > 0) foundAttributeValues_ = true;
+    const bool unwritten =
+        outcome.kind == ForkOutcome::Kind::Overwritten && outcome.writeCode != 0 && !overwritten_.count(key);
+    if (unwritten)
+        notOnDisk_[key] = outcome.writeCode;
+    else
+        notOnDisk_.erase(key);
+    // The removal leaves such a file where it is, under the random name it has by now.
+    if (unwritten && !renaming_ && !lastChance)
+        noteProblem(item.path, "kept, not removed", 0, "its overwrite did not reach the disk");
     // What the name shredding could not overwrite, the removal tries again: only the removal's
     // word counts.
     if (renaming_ && !lastChance) return;
@@ -437,6 +489,16 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
             if (outcome.attributeCode != 0)
                 noteProblem(shown, "extended attributes not overwritten", outcome.attributeCode,
                             errorText(outcome.attributeCode));
+            if (outcome.openElsewhere)
+                noteProblem(shown, "was open in another program while it was overwritten", 0,
+                            "data it wrote later may remain");
+            if (!outcome.copyOnWrite.empty()) {
+                const std::string volume = mountPointOf(item.id);
+                noteProblem(shown, "its old blocks remain", 0,
+                            outcome.copyOnWrite +
+                                " writes new blocks for every overwrite; shred the free space of " +
+                                (volume.empty() ? std::string("its volume") : volume) + " to reach them");
+            }
             break;
         case ForkOutcome::Kind::SharedData: {
             // Names inside the item are removed in turn and the last one is overwritten; names
@@ -461,6 +523,20 @@ void NameShredder::account(const ForkOutcome& outcome, const ItemAt& item, bool 
         default:
             break;
     }
+}
+
+bool NameShredder::keptUnwritten(const ItemAt& item) {
+    const Key key = keyOf(item.id);
+    const auto unwritten = notOnDisk_.find(key);
+    if (item.id.isFolder() || unwritten == notOnDisk_.end()) return false;
+    // Renamed, its data would lie under a name nobody knows; the report names it as the user
+    // does, and the undo brings back what was moved.
+    noteProblem(userPath(key, item.path), "not overwritten", unwritten->second, errorText(unwritten->second));
+    return true;
+}
+
+bool NameShredder::keepItem(const ItemAt& item) {
+    return !item.id.isFolder() && notOnDisk_.count(keyOf(item.id)) > 0;
 }
 
 bool NameShredder::shouldProceedAfterError(const FileOperationError& error) {

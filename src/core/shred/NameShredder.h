@@ -52,6 +52,8 @@ public:
     // fileManager:shouldProceedAfterError:
     bool shouldProceedAfterError(const FileOperationError& error) override;
     void willRemoveEmptiedFolder(const ItemAt& folder) override;
+    // A file whose overwrite did not reach the disk is neither renamed nor removed.
+    bool keepItem(const ItemAt& item) override;
 
     // Some file of the item had user attribute values.
     bool foundAttributeValues() const { return foundAttributeValues_; }
@@ -73,6 +75,11 @@ private:
     // Records what an overwrite left undone, once the removal has the last word (or at once when
     // this was the item's last chance, as for a companion unlinked after it).
     void account(const ForkOutcome& outcome, const ItemAt& item, bool lastChance = false);
+    // The item's overwrite did not reach the disk: the name shredding stops here, the item
+    // keeps its name (the undo puts it back), and the report says why.
+    bool keptUnwritten(const ItemAt& item);
+    // Overwrites and removes a folder's user attribute values before the removal frees them.
+    void shredFolderAttributes(const ItemAt& folder);
     // Overwrites and unlinks "._name", after its own companion, and so on.
     void destroyCompanions(int parentFd, const std::string& name, const std::string& folderPath,
                            int depth = 0);
@@ -101,6 +108,10 @@ private:
     // outside it (whose data must survive) from one that the removal will reach too.
     std::map<Key, std::uint64_t> namesInside_;
     std::set<Key> overwritten_;
+    // Files whose last overwrite did not reach the disk (a refused write or flush), none before
+    // it having done so, with the errno of the refusal: their data is all there, and their names
+    // are the evidence of it.
+    std::map<Key, int> notOnDisk_;
     std::set<std::pair<std::string, std::string>> noted_;
     Key itemKey_{};  // the item the user chose
     bool foundAttributeValues_ = false;

@@ -44,6 +44,13 @@ enum class KeptIn {
     DeletedEntries,  // FAT, exFAT: old names in the deleted entries of folders that stay
 };
 
+// An entry of the run that lay inside the folder of another entry: left out of the list, as the
+// shredding of that folder reaches it.
+struct NestedEntry {
+    std::string entry;
+    std::string holder;  // the entry whose folder holds it
+};
+
 struct KeptMetadata {
     std::string mountPoint;
     KeptIn where = KeptIn::FreeSpace;
@@ -57,6 +64,11 @@ struct RunReport {
     std::vector<std::string> namesInJournal = {};
     // What file systems keep of this run's names and attribute values out of its reach.
     std::vector<KeptMetadata> keptMetadata = {};
+    // Entries left out as they lie inside another entry's folder; said once, not counted.
+    std::vector<NestedEntry> nestedEntries = {};
+    // Device nodes, pipes and sockets found inside the items: never written (their devices are
+    // not the item's), only their names removed. Said, not counted against the item.
+    std::vector<ShredProblem> namesOnly = {};
 
     // Once per volume and kind.
     void noteKept(KeptMetadata kept) {

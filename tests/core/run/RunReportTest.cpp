@@ -176,6 +176,17 @@ const ReportCase kReportCases[] = {
          return flag->set() ? flag : nullptr;
      },
      EntryResult::NotShredded, "item/sub/locked", "name not shredded", EPERM, "Operation not permitted"},
+    // Another descriptor open on the file for writing: it could still write after the overwrite.
+    // (A reader is no threat: a test below reads through one.)
+    {"OpenInAnotherProgram", false,
+     [](const std::string&, const std::string& item) -> std::shared_ptr<void> {
+         test::writeFile(item + "/open", "appended later");
+         auto fd =
+             std::make_shared<UniqueFd>(::open((item + "/open").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+         return *fd ? fd : nullptr;
+     },
+     EntryResult::Incomplete, "item/open", "was open in another program while it was overwritten", 0,
+     "data it wrote later may remain"},
     {"MountInside", true,
      [](const std::string&, const std::string& item) -> std::shared_ptr<void> {
          auto mount = std::make_shared<test::ScopedTmpfs>(item, 1 << 20);

@@ -113,7 +113,8 @@ TEST_F(JournalShredTest, AnItemRunOverwritesASmallJournalOrSaysNamesMayRemain) {
         if (c.fileFirst) list.insert(list.begin(), folder + "/" + kMarkers[1]);
         const RunReport report = shred(list);
 
-        ASSERT_EQ(report.entries.size(), list.size());
+        // The file inside the folder goes with the folder.
+        ASSERT_EQ(report.entries.size() + report.nestedEntries.size(), list.size());
         for (const EntryReport& e : report.entries) EXPECT_EQ(e.result, EntryResult::Destroyed) << c.name;
         EXPECT_FALSE(test::exists(folder));
         const auto all = h.logLines.lines();
