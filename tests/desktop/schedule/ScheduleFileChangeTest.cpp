@@ -150,11 +150,11 @@ TEST_F(ScheduleFileChangeTest, AFiringRunsTheScheduleAsItIsNow) {
 TEST_F(ScheduleFileChangeTest, TheEndOfARunKeepsAChangeMadeDuringIt) {
     // The schedule set two days ago, and the windows started then: the moment they arm for has
     // passed when their clock is right again, and the timer fires at once.
-    const std::time_t offset = -2 * 24 * 3600;
+    static constexpr std::time_t kOffset = -2 * 24 * 3600;
     store_ = std::make_unique<QSettingsDefaultsStore>(path_);
     {
         Schedule writer(
-            *store_, [this] { return store_->sync(); }, [offset] { return std::time(nullptr) + offset; });
+            *store_, [this] { return store_->sync(); }, [] { return std::time(nullptr) + kOffset; });
         ScheduleRecord r = writer.record();
         r.hour = 2;
         r.specificDisks = {chosenVolumeOf(offeredVolumes(SystemWorkspace()).back())};
@@ -166,7 +166,7 @@ TEST_F(ScheduleFileChangeTest, TheEndOfARunKeepsAChangeMadeDuringIt) {
         if (std::exchange(changed, true)) return;
         korvaneSet({"--remove", volume_->path()});
     };
-    clockOffset = offset;
+    clockOffset = kOffset;
     ScheduleWrapper& s = start();
     ASSERT_TRUE(s.timer().armed());
     clockOffset = 0;
