@@ -169,14 +169,8 @@ public:
         auto item = itemAt(parentFd, name);
         if (!item) return Visit::done();  // vanished meanwhile: nothing to list
         out_.push_back(path);
-        if (!item.value().isFolder() || !onSameMount(item.value(), parent)) return Visit::done();
-        auto folder = openFolderAt(parentFd, name);
-        if (!folder) return Visit::done();
-        auto opened = itemOf(folder.value().get());
-        if (!opened || !onSameMount(opened.value(), parent)) return Visit::done();
-        auto names = namesIn(folder.value().get());
-        if (!names) return Visit::done();
-        return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
+        if (!item.value().isFolder()) return Visit::done();
+        return descendOnSameMount(parentFd, parent, name, item.value());
     }
 
     Visit::Kind leave(int, const ItemId&, const std::string&, const std::string&, bool) override {

@@ -106,4 +106,15 @@ WalkEnd walkTree(UniqueFd start, const ItemId& startId, const std::string& prefi
     }
 }
 
+Visit descendOnSameMount(int parentFd, const ItemId& parent, const std::string& name, const ItemId& item) {
+    if (!onSameMount(item, parent)) return Visit::done();
+    auto folder = openFolderAt(parentFd, name);
+    if (!folder) return Visit::done();
+    auto opened = itemOf(folder.value().get());
+    if (!opened || !onSameMount(opened.value(), parent)) return Visit::done();
+    auto names = namesIn(folder.value().get());
+    if (!names) return Visit::done();
+    return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
+}
+
 }  // namespace korvane

@@ -51,6 +51,11 @@ public:
     virtual void lostFolder(const std::string& path, const Error& error) = 0;
 };
 
+// For visitors that only look: enters the folder `name` of `parentFd` (which is `parent`), found
+// to be `item`, when it lies on the parent's mount and still does once opened; otherwise (another
+// mount, or gone or unreadable meanwhile) leaves it, quietly, as Done.
+Visit descendOnSameMount(int parentFd, const ItemId& parent, const std::string& name, const ItemId& item);
+
 enum class WalkEnd { Completed, CompletedWithFailures, Stopped };
 
 // Visits `names` in the open folder `start` (which is `startId`), then everything below them.

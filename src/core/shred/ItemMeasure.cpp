@@ -35,14 +35,7 @@ public:
             count(parentFd, name, item.value(), m_);
             return Visit::done();
         }
-        if (!onSameMount(item.value(), parent)) return Visit::done();
-        auto folder = openFolderAt(parentFd, name);
-        if (!folder) return Visit::done();
-        auto opened = itemOf(folder.value().get());
-        if (!opened || !onSameMount(opened.value(), parent)) return Visit::done();
-        auto names = namesIn(folder.value().get());
-        if (!names) return Visit::done();
-        return Visit::descend(std::move(folder.value()), opened.value(), std::move(names.value()));
+        return descendOnSameMount(parentFd, parent, name, item.value());
     }
     Visit::Kind leave(int, const ItemId&, const std::string&, const std::string&, bool) override {
         return Visit::Kind::Done;

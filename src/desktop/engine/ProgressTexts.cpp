@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shred/journal/JournalStep.h"
 #include "volumes/FreeBytes.h"
 
 namespace korvane::desktop {
@@ -18,27 +19,10 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
     return out;
 }
 
-std::string keptText(KeptIn where, const std::string& title) {
-    switch (where) {
-        case KeptIn::FreeSpace:
-            return "Names may remain in the free space of " + title + " until it is shredded";
-        case KeptIn::FreedInodes:
-            return "Attribute values may remain in the freed inodes of " + title +
-                   ", which shredding its free space does not reach";
-        case KeptIn::Metadata:
-            return title +
-                   ": btrfs keeps names, attribute values and small files' contents inside its metadata; the "
-                   "free-space shredding cannot reach them";
-        case KeptIn::DeletedEntries:
-            return "Names may remain in deleted entries of the folders on " + title;
-    }
-    return {};
-}
-
 std::string leftUndoneText(const LeftUndone& left) {
     switch (left.kind) {
         case LeftUndone::Kind::Kept:
-            return keptText(left.where, joined(left.volumes, ", "));
+            return korvane::keptText(left.where, joined(left.volumes, ", "));
         case LeftUndone::Kind::ReserveNotOverwritten:
             return joined(left.volumes, ", ") + ": " + byteCountText(left.bytes) +
                    " reserved for the system administrator were not overwritten; shred the free space as "
@@ -50,8 +34,7 @@ std::string leftUndoneText(const LeftUndone& left) {
         case LeftUndone::Kind::NamesMayRemain:
             break;
     }
-    return "Names may remain in the journal of " + joined(left.volumes, ", ") +
-           " until its free space is shredded";
+    return namesMayRemainText(joined(left.volumes, ", "));
 }
 
 }  // namespace
