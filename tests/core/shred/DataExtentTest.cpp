@@ -64,16 +64,7 @@ struct VolumeCase {
     int blockSize;
 };
 
-class SparseFile : public ::testing::TestWithParam<VolumeCase> {
-protected:
-    test::TempDir dir;
-    test::EngineHarness h;
-    test::HookedDisplay display;
-    test::CountingMainThread mainThread;
-    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
-                                              h.notifications, h.volumes, h.workspace}};
-    RunState run{h.random};
-};
+class SparseFile : public ::testing::TestWithParam<VolumeCase>, protected test::WriterRig {};
 
 // A file of 8 GiB holding 200 KB of data on a volume of a few dozen MiB: every pass writes the
 // data regions (the last one ending short of a block), the file neither grows nor gains a block,

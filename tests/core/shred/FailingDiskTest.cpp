@@ -47,16 +47,7 @@ struct FailingDiskCase {
     std::int64_t bytesWritten;
 };
 
-class FailingDisk : public ::testing::TestWithParam<FailingDiskCase> {
-protected:
-    test::TempDir dir;
-    test::EngineHarness h;
-    test::HookedDisplay display;
-    test::CountingMainThread mainThread;
-    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
-                                              h.notifications, h.volumes, h.workspace}};
-    RunState run{h.random};
-};
+class FailingDisk : public ::testing::TestWithParam<FailingDiskCase>, protected test::WriterRig {};
 
 TEST_P(FailingDisk, EndsTheFileAtTheFlushThatHearsOfItAndSaysItsDataWasNotOverwritten) {
     const FailingDiskCase& c = GetParam();

@@ -60,7 +60,7 @@ std::int64_t drawsTaken(ProcessRandom& random, std::int64_t limit) {
     return -1;
 }
 
-class ForkWriterTest : public ::testing::Test {
+class ForkWriterTest : public ::testing::Test, protected test::WriterRig {
 protected:
     void usePattern(std::int64_t numberOfWrites, std::int64_t pattern) {
         h.set(SettingKey::NumberOfWrites, numberOfWrites);
@@ -71,13 +71,6 @@ protected:
         return display.fields.size();
     }
 
-    TempDir dir;
-    test::EngineHarness h;
-    test::HookedDisplay display;
-    test::CountingMainThread mainThread;
-    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
-                                              h.notifications, h.volumes, h.workspace}};
-    RunState run{h.random};
     ForkWriter writer{engine, run};
 };
 

@@ -25,6 +25,10 @@
 #include "platform/MainThread.h"
 #include "platform/UniqueFd.h"
 #include "run/EnginePorts.h"
+#include "run/ShreddingEngine.h"
+#include "shred/RunState.h"
+#include "support/EngineFakes.h"
+#include "support/TempDir.h"
 
 namespace korvane::test {
 
@@ -178,5 +182,17 @@ inline std::optional<int> runInChild(const std::function<int()>& fn,
     if (!WIFEXITED(status)) return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return WEXITSTATUS(status);
 }
+
+// What the writer's tests drive: a scratch folder, the harness's settings and fakes, and an
+// engine of their own whose display and main thread record how they were called, with a run.
+struct WriterRig {
+    TempDir dir;
+    EngineHarness h;
+    HookedDisplay display;
+    CountingMainThread mainThread;
+    ShreddingEngine engine{EngineDependencies{*h.prefs, h.random, mainThread, display, h.alerts,
+                                              h.notifications, h.volumes, h.workspace}};
+    RunState run{h.random};
+};
 
 }  // namespace korvane::test
