@@ -36,6 +36,8 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+std::size_t utf8SequenceLength(std::string_view text) { return text.empty() ? 0 : sequenceLength(text, 0); }
+
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = sequenceLength(text, i);

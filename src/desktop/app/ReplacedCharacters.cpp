@@ -8,45 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "log/Utf8Text.h"
+
 namespace korvane::desktop {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the front of `s` (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when it does not start with one.
-std::size_t utf8SequenceAt(std::string_view s) {
-    if (s.empty()) return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
-
-bool isUtf8(std::string_view s) {
-    while (!s.empty()) {
-        const std::size_t n = utf8SequenceAt(s);
-        if (n == 0) return false;
-        s.remove_prefix(n);
-    }
-    return true;
-}
 
 // Whether `name` is `pieces` joined by runs of one to three bytes that are not UTF-8: what a
 // decoder that puts one U+FFFD for each such run would have turned into the launched name.
@@ -56,7 +21,7 @@ bool couldHaveBeen(std::string_view name, const std::vector<std::string_view>& p
     name.remove_prefix(head.size());
     if (piece + 1 == pieces.size()) return name.empty();
     for (std::size_t run = 1; run <= 3 && run <= name.size(); ++run) {
-        if (isUtf8(name.substr(0, run))) continue;
+        if (isValidUtf8(name.substr(0, run))) continue;
         if (couldHaveBeen(name.substr(run), pieces, piece + 1)) return true;
     }
     return false;
@@ -100,7 +65,7 @@ std::vector<std::string> otherSpellings(const std::string& path) {
 std::string visibleBytes(std::string_view s) {
     std::string out;
     while (!s.empty()) {
-        const std::size_t n = utf8SequenceAt(s);
+        const std::size_t n = utf8SequenceLength(s);
         const auto b = static_cast<unsigned char>(s.front());
         // A backslash too, or a name holding the text "\xE9" would read like one holding the byte.
         if (n == 0 || b < 0x20 || b == 0x7F || b == '\\') {
