@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/CliVolumeDirectory.h"
+#include "cli/CommandLine.h"
 #include "cli/SettingsFile.h"
 #include "cli/TerminalAlertPresenter.h"
 #include "cli/TerminalOutput.h"
@@ -33,8 +34,12 @@ struct SessionOptions {
 };
 
 // The session of `korvane shred` or `korvane freespace` as its options ask.
-inline SessionOptions runSessionOptions(bool yes, bool quiet, bool verbose, int interruptFd) {
-    return SessionOptions{yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interruptFd, quiet, verbose};
+inline SessionOptions runSessionOptions(const CommandLine& line, int interruptFd) {
+    SessionOptions options{line.yes ? AnswerMode::AssumeYes : AnswerMode::Ask, interruptFd, line.quiet,
+                           line.verbose};
+    if (line.filesFrom == "-") options.input = -1;  // standard input holds the list, not answers
+    options.progressJson = line.progressJson;
+    return options;
 }
 
 // The command line has no log window while it shreds.

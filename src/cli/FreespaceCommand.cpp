@@ -87,10 +87,7 @@ Result<std::string> volumeEntry(const std::string& operand, CliVolumeDirectory& 
 int runFreespace(const CommandLine& line, InterruptWatcher& interrupts) {
     auto operands = runOperands(line);
     if (!operands) return usageError(operands.error().message, Command::Freespace);
-    SessionOptions options = runSessionOptions(line.yes, line.quiet, line.verbose, interrupts.wakeFd());
-    if (line.filesFrom == "-") options.input = -1;  // standard input holds the list, not answers
-    options.progressJson = line.progressJson;
-    CliSession session(options);
+    CliSession session(runSessionOptions(line, interrupts.wakeFd()));
     if (const Status set = applyRunSettings(line.sets, line.passes, session.preferences()); !set)
         return usageError(set.error().message, Command::Freespace);
     std::vector<PlannedEntry> plan;
